@@ -1,0 +1,7 @@
+#include <cstdio>
+
+int main()
+{
+    std::puts("devadire-cli");
+    return 0;
+}

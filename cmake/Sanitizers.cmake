@@ -1,0 +1,5 @@
+if(DEVADIRE_SANITIZE)
+    set(DEVADIRE_SAN_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    add_compile_options(${DEVADIRE_SAN_FLAGS})
+    add_link_options(${DEVADIRE_SAN_FLAGS})
+endif()

@@ -1,0 +1,43 @@
+#include "engine/CStreamCipher.h"
+
+#include "engine/CSha1.h"
+#include "platform/Wipe.h"
+
+namespace devadire {
+
+CStreamCipher::~CStreamCipher()
+{
+    m_i = 0;
+    m_j = 0;
+    WipeBuffer(m_s, sizeof m_s);
+    WipeBuffer(m_k, sizeof m_k);
+}
+
+void CStreamCipher::SetKey(std::string password)
+{
+    if (password.empty())
+        password = "KZ";
+    Sha1Digest digest = CSha1::Hash(password);
+    SetKeyBytes(digest.data());
+    WipeBuffer(digest.data(), digest.size());
+    WipeString(password);
+}
+
+void CStreamCipher::SetKeyBytes(const uint8_t* key16)
+{
+    for (int n = 0; n < 256; ++n)
+        m_k[n] = key16[n % 16];
+    for (int n = 0; n < 256; ++n)
+        m_s[n] = static_cast<uint8_t>(n);
+    int32_t j = 0;
+    for (int i = 0; i < 256; ++i) {
+        j = (j + m_s[i] + m_k[i]) & 0xFF;
+        uint8_t swap = m_s[i];
+        m_s[i] = m_s[j];
+        m_s[j] = swap;
+    }
+    m_i = 0;
+    m_j = 0;
+}
+
+} // namespace devadire

@@ -1,0 +1,2 @@
+#!/usr/bin/env bash
+echo "The demonstration is not built yet."
