@@ -1,6 +1,7 @@
 #include "engine/CStreamCipher.h"
 
 #include "engine/CSha1.h"
+#include "platform/TextCodec.h"
 #include "platform/Wipe.h"
 
 namespace devadire {
@@ -17,9 +18,11 @@ void CStreamCipher::SetKey(std::string password)
 {
     if (password.empty())
         password = "KZ";
-    Sha1Digest digest = CSha1::Hash(password);
+    std::string stored = platform::toStoredText(password);
+    Sha1Digest digest = CSha1::Hash(stored);
     SetKeyBytes(digest.data());
     WipeBuffer(digest.data(), digest.size());
+    WipeString(stored);
     WipeString(password);
 }
 

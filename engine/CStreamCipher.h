@@ -15,8 +15,9 @@ public:
     CStreamCipher(const CStreamCipher&) = delete;
     CStreamCipher& operator=(const CStreamCipher&) = delete;
 
-    // Re-initialises the whole state from `password` (stored bytes, see platform/TextCodec.h).
-    // An empty password keys the cipher as "KZ". The private copy is wiped afterwards.
+    // Re-initialises the whole state from `password`, the user's text in UTF-8. The key is taken
+    // over its stored bytes (platform/TextCodec.h), so "Passwört" keys with the Windows-1252 byte
+    // 0xF6. An empty password keys the cipher as "KZ". The private copies are wiped afterwards.
     void SetKey(std::string password);
 
     // Keys the cipher directly with a 16-byte RC4 key (the first 16 digest bytes in SetKey).
