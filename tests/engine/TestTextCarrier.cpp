@@ -41,7 +41,7 @@ TEST(TextCarrier, LineFeedTextRoundTripsKeepingItsLineEndsAndTail)
     TempFolder folder;
     std::string path = folder.file("notes.txt");
     // Line-feed lines, a CR LF line, then bytes after the first 500 that are not text at all.
-    std::string original = makeText(40, "\n") + "windows line\r\n" + std::string("tail\0\x1a\n\nlast", 14);
+    std::string original = makeText(40, "\n") + "windows line\r\n" + std::string("tail\0\x1a\n\nlast", 12);
     writeFile(path, original);
     std::string data = patternData(20);
     ASSERT_TRUE(writeStream(path, "pw", data));
