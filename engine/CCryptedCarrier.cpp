@@ -118,7 +118,8 @@ bool CCryptedCarrier::Open(const std::string& path, OpenMode mode, EngineCallbac
     m_bitIndex = bitIndex & 7;
     m_allowConversion = allowConversion;
     m_containerExtension = containerExtension.empty() ? ".VEF" : containerExtension;
-    m_path = path;
+    // A write replaces the file by its finished copy: through a link, that must be the link's target.
+    m_path = mode == OpenMode::Write && platform::isSymbolicLink(path) ? platform::resolvedPath(path) : path;
     m_mode = mode;
     m_type = CarrierType::Unknown;
     m_spreadFixed = false;

@@ -105,6 +105,19 @@ bool isWritable(const std::string& path)
     return ::access(path.c_str(), W_OK) == 0;
 }
 
+bool isSymbolicLink(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::string resolvedPath(const std::string& path)
+{
+    return absolutePath(path);
+}
+
 uint32_t freeSpace32(const std::string& path)
 {
     struct statvfs vfs

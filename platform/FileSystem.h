@@ -43,6 +43,9 @@ bool exists(const std::string& path);
 bool isDirectory(const std::string& path);
 bool isRegularFile(const std::string& path);
 bool isWritable(const std::string& path);
+bool isSymbolicLink(const std::string& path);
+// The path with every symbolic link resolved; the path itself when it cannot be resolved.
+std::string resolvedPath(const std::string& path);
 
 // Free bytes for an unprivileged user on the volume holding `path` (or its folder when it does
 // not exist yet), clamped to 32 bits.

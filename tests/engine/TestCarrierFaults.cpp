@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace devadire;
 using namespace devadire::test;
@@ -169,4 +171,20 @@ TEST(CarrierFaults, ContainerShorterThanItsHeaderIsNoData)
     Recorder recorder;
     EXPECT_FALSE(readStream(path, "pw", &recorder).has_value());
     EXPECT_EQ(recorder.messages(), std::vector<int64_t>{8});
+}
+
+TEST(CarrierFaults, WritingThroughALinkChangesTheTargetAndKeepsTheLink)
+{
+    TempFolder folder;
+    std::string target = folder.file("real.bmp");
+    std::string link = folder.file("link.bmp");
+    writeFile(target, makeBitmap(24, 32, 32));
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(writeStream(link, "pw", "through the link"));
+    EXPECT_EQ(readStream(target, "pw"), "through the link");
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
 }

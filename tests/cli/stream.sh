@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# devadire-cli stream write/read: round trips, refusals, exit codes and languages.
+set -u
+cli="$1"
+samples="$2"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+expect_code() { # expected actual what
+    [ "$1" -eq "$2" ] || fail "$3: exit code $2, expected $1"
+}
+
+printf 'pw\n' > "$work/pw"
+printf 'other\n' > "$work/bad"
+head -c 3000 /dev/urandom > "$work/data"
+
+# Container and carrier round trips, with and without a header.
+cp "$samples/meadow.bmp" "$samples/walk.txt" "$work/"
+for target in box.vef meadow.bmp; do
+    "$cli" stream write "$work/$target" --password-file "$work/pw" < "$work/data"
+    expect_code 0 $? "write $target"
+    "$cli" stream read "$work/$target" --password-file "$work/pw" > "$work/out"
+    expect_code 0 $? "read $target"
+    cmp -s "$work/data" "$work/out" || fail "$target does not give the data back"
+done
+head -c 100 "$work/data" > "$work/small"
+"$cli" stream write "$work/walk.txt" --no-header --password-fd 3 3< "$work/pw" < "$work/small"
+expect_code 0 $? "write without header"
+"$cli" stream read "$work/walk.txt" --no-header --length 100 --password-fd 3 3< "$work/pw" > "$work/out"
+cmp -s "$work/small" "$work/out" || fail "text carrier without header does not give the data back"
+
+# A container of n bytes is 31 + n bytes long.
+[ "$(stat -c %s "$work/box.vef")" -eq 3031 ] || fail "container length"
+
+# Wrong password: refused with the explanation, in English and in German.
+LANG=C "$cli" stream read "$work/box.vef" --password-file "$work/bad" > /dev/null 2> "$work/err"
+expect_code 2 $? "wrong password"
+grep -q 'Either the password you entered is wrong' "$work/err" || fail "English wrong-password text"
+LANG=de_DE.UTF-8 "$cli" stream read "$work/box.vef" --password-file "$work/bad" > /dev/null 2> "$work/err"
+grep -q 'Entweder ist das Passwort falsch' "$work/err" || fail "German wrong-password text"
+
+# A carrier too small for the data is refused and left as it was.
+before="$(sha1sum < "$work/walk.txt")"
+LANG=C "$cli" stream write "$work/walk.txt" --password-file "$work/pw" < "$work/data" 2> "$work/err"
+expect_code 2 $? "too small"
+grep -q 'The carrier file is to small' "$work/err" || fail "too-small text"
+[ "$before" = "$(sha1sum < "$work/walk.txt")" ] || fail "a refused carrier changed"
+
+# Usage errors.
+"$cli" stream read "$work/walk.txt" --no-header --password-file "$work/pw" > /dev/null 2>&1
+expect_code 1 $? "no-header read without length"
+"$cli" stream frobnicate x > /dev/null 2>&1
+expect_code 1 $? "unknown subcommand"
+"$cli" stream read "$work/box.vef" --password-file "$work/missing" > /dev/null 2>&1
+expect_code 4 $? "unreadable password file"
+"$cli" stream --help | grep -q 'usage: devadire-cli stream write' || fail "stream --help"
+
+if [ "$failures" -eq 0 ]; then
+    echo "cli.stream: all checks passed"
+fi
+exit "$failures"
