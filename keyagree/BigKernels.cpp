@@ -1,0 +1,271 @@
+#include "keyagree/BigKernels.h"
+
+#include <cassert>
+#include <cstdint>
+
+namespace devadire::big_kernels {
+
+namespace {
+
+constexpr uint64_t LIMB_BASE = uint64_t(1) << BIG_LIMB_BITS;
+
+BigLimb low(uint64_t value)
+{
+    return static_cast<BigLimb>(value);
+}
+
+BigLimb high(uint64_t value)
+{
+    return static_cast<BigLimb>(value >> BIG_LIMB_BITS);
+}
+
+unsigned leading_zero_bits(BigLimb limb)
+{
+    assert(limb != 0);
+    unsigned count = 0;
+    while ((limb & 0x80000000u) == 0) {
+        limb <<= 1;
+        ++count;
+    }
+    return count;
+}
+
+// Returns all ones when flag is 1 and zero when it is 0, without a branch.
+BigLimb mask_of(BigLimb flag)
+{
+    return BigLimb(0) - flag;
+}
+
+} // namespace
+
+void trim(BigLimbs& limbs)
+{
+    while (!limbs.empty() && limbs.back() == 0)
+        limbs.pop_back();
+}
+
+int compare(const BigLimb* left, size_t leftLength, const BigLimb* right, size_t rightLength)
+{
+    if (leftLength != rightLength)
+        return leftLength > rightLength ? 1 : -1;
+    for (size_t index = leftLength; index-- > 0;) {
+        if (left[index] != right[index])
+            return left[index] > right[index] ? 1 : -1;
+    }
+    return 0;
+}
+
+BigLimb add_into(BigLimb* sum, size_t length, const BigLimb* addend, size_t addendLength)
+{
+    assert(addendLength <= length);
+    uint64_t carry = 0;
+    size_t index = 0;
+    for (; index < addendLength; ++index) {
+        uint64_t total = uint64_t(sum[index]) + addend[index] + carry;
+        sum[index] = low(total);
+        carry = high(total);
+    }
+    for (; carry != 0 && index < length; ++index) {
+        uint64_t total = uint64_t(sum[index]) + carry;
+        sum[index] = low(total);
+        carry = high(total);
+    }
+    return static_cast<BigLimb>(carry);
+}
+
+BigLimb subtract_from(BigLimb* difference, size_t length, const BigLimb* subtrahend, size_t subtrahendLength)
+{
+    assert(subtrahendLength <= length);
+    BigLimb borrow = 0;
+    size_t index = 0;
+    for (; index < subtrahendLength; ++index) {
+        BigLimb minuend = difference[index];
+        BigLimb taken = subtrahend[index];
+        BigLimb result = minuend - taken - borrow;
+        borrow = (minuend < taken || (minuend == taken && borrow != 0)) ? 1 : 0;
+        difference[index] = result;
+    }
+    for (; borrow != 0 && index < length; ++index) {
+        borrow = difference[index] == 0 ? 1 : 0;
+        difference[index] -= 1;
+    }
+    return borrow;
+}
+
+BigLimb multiply_add_small(BigLimb* limbs, size_t length, BigLimb factor, BigLimb addend)
+{
+    uint64_t carry = addend;
+    for (size_t index = 0; index < length; ++index) {
+        uint64_t total = uint64_t(limbs[index]) * factor + carry;
+        limbs[index] = low(total);
+        carry = high(total);
+    }
+    return static_cast<BigLimb>(carry);
+}
+
+BigLimb divide_small(BigLimb* limbs, size_t length, BigLimb divisor)
+{
+    assert(divisor != 0);
+    uint64_t remainder = 0;
+    for (size_t index = length; index-- > 0;) {
+        uint64_t current = (remainder << BIG_LIMB_BITS) | limbs[index];
+        limbs[index] = static_cast<BigLimb>(current / divisor);
+        remainder = current % divisor;
+    }
+    return static_cast<BigLimb>(remainder);
+}
+
+void multiply(const BigLimb* left, size_t leftLength, const BigLimb* right, size_t rightLength, BigLimb* product)
+{
+    for (size_t index = 0; index < leftLength + rightLength; ++index)
+        product[index] = 0;
+    for (size_t rightIndex = 0; rightIndex < rightLength; ++rightIndex) {
+        uint64_t carry = 0;
+        uint64_t digit = right[rightIndex];
+        BigLimb* row = product + rightIndex;
+        for (size_t leftIndex = 0; leftIndex < leftLength; ++leftIndex) {
+            uint64_t total = left[leftIndex] * digit + row[leftIndex] + carry;
+            row[leftIndex] = low(total);
+            carry = high(total);
+        }
+        row[leftLength] = static_cast<BigLimb>(carry);
+    }
+}
+
+void divide(const BigLimb* dividend, size_t dividendLength, const BigLimb* divisor, size_t divisorLength,
+            BigLimb* quotient, BigLimb* remainder, BigLimb* work)
+{
+    assert(divisorLength >= 2 && dividendLength >= divisorLength && divisor[divisorLength - 1] != 0);
+    const size_t n = divisorLength;
+    const size_t m = dividendLength;
+    BigLimb* u = work; // normalised dividend, m + 1 limbs
+    BigLimb* v = work + m + 1; // normalised divisor, n limbs
+
+    // Shift both so that the divisor's top bit is set; the quotient estimate is then off by at
+    // most two.
+    const unsigned shift = leading_zero_bits(divisor[n - 1]);
+    auto carried = [shift](BigLimb lower) -> BigLimb { return shift == 0 ? 0 : lower >> (BIG_LIMB_BITS - shift); };
+    for (size_t index = n - 1; index > 0; --index)
+        v[index] = (divisor[index] << shift) | carried(divisor[index - 1]);
+    v[0] = divisor[0] << shift;
+    u[m] = carried(dividend[m - 1]);
+    for (size_t index = m - 1; index > 0; --index)
+        u[index] = (dividend[index] << shift) | carried(dividend[index - 1]);
+    u[0] = dividend[0] << shift;
+
+    const uint64_t top = v[n - 1];
+    const uint64_t second = v[n - 2];
+    for (size_t j = m - n + 1; j-- > 0;) {
+        uint64_t numerator = (uint64_t(u[j + n]) << BIG_LIMB_BITS) | u[j + n - 1];
+        uint64_t estimate = numerator / top;
+        uint64_t rest = numerator % top;
+        while (estimate >= LIMB_BASE || estimate * second > ((rest << BIG_LIMB_BITS) | u[j + n - 2])) {
+            --estimate;
+            rest += top;
+            if (rest >= LIMB_BASE)
+                break;
+        }
+
+        // u[j .. j+n] -= estimate × v
+        uint64_t carry = 0;
+        BigLimb borrow = 0;
+        for (size_t index = 0; index < n; ++index) {
+            uint64_t product = estimate * v[index] + carry;
+            carry = high(product);
+            BigLimb taken = low(product);
+            BigLimb current = u[index + j];
+            u[index + j] = current - taken - borrow;
+            borrow = (current < taken || (current == taken && borrow != 0)) ? 1 : 0;
+        }
+        uint64_t owed = carry + borrow;
+        bool negative = u[j + n] < owed;
+        u[j + n] = static_cast<BigLimb>(u[j + n] - owed);
+
+        if (negative) {
+            // The estimate was one too large (rare): add the divisor back once.
+            --estimate;
+            BigLimb carryOut = add_into(u + j, n, v, n);
+            u[j + n] += carryOut;
+        }
+        quotient[j] = static_cast<BigLimb>(estimate);
+    }
+
+    for (size_t index = 0; index < n; ++index) {
+        BigLimb upper = shift == 0 ? 0 : u[index + 1] << (BIG_LIMB_BITS - shift);
+        remainder[index] = (u[index] >> shift) | upper;
+    }
+}
+
+BigLimb montgomery_factor(BigLimb modulus0)
+{
+    assert((modulus0 & 1) != 0);
+    // An odd number is its own inverse modulo 8; each Newton step doubles the number of correct
+    // low bits (3, 6, 12, 24, 48).
+    BigLimb inverse = modulus0;
+    for (int step = 0; step < 5; ++step)
+        inverse *= 2 - modulus0 * inverse;
+    return BigLimb(0) - inverse;
+}
+
+void montgomery_multiply(const BigLimb* left, const BigLimb* right, const BigLimb* modulus, size_t length,
+                         BigLimb factor, BigLimb* result, BigLimb* work)
+{
+    BigLimb* t = work;
+    for (size_t index = 0; index < length + 2; ++index)
+        t[index] = 0;
+    for (size_t i = 0; i < length; ++i) {
+        uint64_t carry = 0;
+        const uint64_t digit = right[i];
+        for (size_t j = 0; j < length; ++j) {
+            uint64_t total = left[j] * digit + t[j] + carry;
+            t[j] = low(total);
+            carry = high(total);
+        }
+        uint64_t total = uint64_t(t[length]) + carry;
+        t[length] = low(total);
+        t[length + 1] = high(total);
+
+        // Add q × modulus so that the lowest limb becomes zero, then drop it.
+        const uint64_t q = BigLimb(t[0] * factor);
+        total = q * modulus[0] + t[0];
+        carry = high(total);
+        for (size_t j = 1; j < length; ++j) {
+            total = q * modulus[j] + t[j] + carry;
+            t[j - 1] = low(total);
+            carry = high(total);
+        }
+        total = uint64_t(t[length]) + carry;
+        t[length - 1] = low(total);
+        t[length] = t[length + 1] + high(total);
+    }
+
+    // t < 2 × modulus: subtract the modulus once unless that borrows, choosing by mask.
+    BigLimb borrow = 0;
+    for (size_t index = 0; index < length; ++index) {
+        BigLimb current = t[index];
+        BigLimb taken = modulus[index];
+        result[index] = current - taken - borrow;
+        borrow = static_cast<BigLimb>((current < taken) | ((current == taken) & (borrow != 0)));
+    }
+    // Keep t when t[length] - borrow underflows, i.e. t was below the modulus.
+    const BigLimb keep = mask_of((t[length] - borrow) >> (BIG_LIMB_BITS - 1));
+    for (size_t index = 0; index < length; ++index)
+        result[index] = (t[index] & keep) | (result[index] & ~keep);
+}
+
+void select_entry(const BigLimb* table, size_t count, size_t length, size_t index, BigLimb* output)
+{
+    for (size_t limb = 0; limb < length; ++limb)
+        output[limb] = 0;
+    for (size_t entry = 0; entry < count; ++entry) {
+        // mask is all ones for the wanted entry only.
+        size_t difference = entry ^ index;
+        BigLimb isOther = static_cast<BigLimb>((difference | (size_t(0) - difference)) >> (sizeof(size_t) * 8 - 1));
+        BigLimb mask = mask_of(isOther ^ 1);
+        const BigLimb* row = table + entry * length;
+        for (size_t limb = 0; limb < length; ++limb)
+            output[limb] |= row[limb] & mask;
+    }
+}
+
+} // namespace devadire::big_kernels

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "keyagree/BigNumber.h"
+
+#include <cstddef>
+
+// In-place kernels on little-endian limb arrays. They neither allocate nor check sizes: callers
+// provide buffers of the stated lengths. Magnitudes given with a length may carry leading zero
+// limbs unless a kernel says otherwise.
+namespace devadire::big_kernels {
+
+// Drops leading zero limbs.
+void trim(BigLimbs& limbs);
+
+// -1, 0 or +1 comparing two magnitudes without leading zero limbs.
+int compare(const BigLimb* left, size_t leftLength, const BigLimb* right, size_t rightLength);
+
+// sum[0..length) += addend[0..addendLength), addendLength <= length; returns the carry out.
+BigLimb add_into(BigLimb* sum, size_t length, const BigLimb* addend, size_t addendLength);
+
+// difference[0..length) -= subtrahend[0..subtrahendLength), subtrahendLength <= length; returns
+// the borrow out (0 when the subtrahend was not larger).
+BigLimb subtract_from(BigLimb* difference, size_t length, const BigLimb* subtrahend, size_t subtrahendLength);
+
+// limbs = limbs × factor + addend; returns the carry limb.
+BigLimb multiply_add_small(BigLimb* limbs, size_t length, BigLimb factor, BigLimb addend);
+
+// limbs = limbs / divisor (divisor non-zero); returns the remainder.
+BigLimb divide_small(BigLimb* limbs, size_t length, BigLimb divisor);
+
+// product[0..leftLength + rightLength) = left × right. product must not overlap the factors.
+void multiply(const BigLimb* left, size_t leftLength, const BigLimb* right, size_t rightLength, BigLimb* product);
+
+// Long division (Knuth, Algorithm D) of dividend[0..dividendLength) by divisor[0..divisorLength),
+// where divisorLength >= 2, dividendLength >= divisorLength and the divisor's top limb is non-zero.
+// Writes dividendLength - divisorLength + 1 quotient limbs and divisorLength remainder limbs.
+// work holds dividendLength + 1 + divisorLength limbs. No output may overlap an input.
+void divide(const BigLimb* dividend, size_t dividendLength, const BigLimb* divisor, size_t divisorLength,
+            BigLimb* quotient, BigLimb* remainder, BigLimb* work);
+
+// -modulus0^-1 mod 2^32 for an odd modulus0: the Montgomery factor of a modulus whose lowest limb
+// is modulus0.
+BigLimb montgomery_factor(BigLimb modulus0);
+
+// result = left × right × 2^(-32 length) mod modulus for an odd modulus of `length` limbs and
+// factors below it (Montgomery multiplication). result may be the same array as a factor.
+// work holds length + 2 limbs. The steps do not depend on the values.
+void montgomery_multiply(const BigLimb* left, const BigLimb* right, const BigLimb* modulus, size_t length,
+                         BigLimb factor, BigLimb* result, BigLimb* work);
+
+// Copies entry `index` of a table of `count` entries of `length` limbs each into output, reading
+// every entry so that the memory accesses do not depend on the index.
+void select_entry(const BigLimb* table, size_t count, size_t length, size_t index, BigLimb* output);
+
+} // namespace devadire::big_kernels
