@@ -177,7 +177,7 @@ bool CCryptedCarrier::ConvertBitmap()
     Notify(EngineKind::SLOW_STEP, 1, 0);
     // m_dataPath is the working copy here: the user's picture is not touched until Close.
     CDibImage image;
-    int result = image.Load(m_dataPath) ? image.SaveAs24Bit(m_dataPath) : 4;
+    int result = image.Load(m_dataPath).isError() ? CDibImage::SAVE_NOTHING_LOADED : image.SaveAs24Bit(m_dataPath);
     Notify(EngineKind::SLOW_STEP, 0, 0);
     if (result != 0)
         return Refuse(CONVERSION_FAILED);
