@@ -44,6 +44,8 @@ TEST(CarrierFaults, RefusedCarriersGetTheirMessageInEveryMode)
     std::string shortPalette = makeBitmap(8, 16, 16); // 1078 + 256 bytes, but with 16 colours:
     putLe32(shortPalette, 46, 16);
     shortPalette.erase(54 + 64, 4 * 240); // now shorter than 1088
+    putLe32(shortPalette, 10, 54 + 64);
+    putLe32(shortPalette, 2, static_cast<uint32_t>(shortPalette.size()));
     std::string deepBitmap = makeBitmap(24, 16, 16);
     deepBitmap[28] = static_cast<char>(200);
     std::string twoBit = makeBitmap(24, 16, 16);
