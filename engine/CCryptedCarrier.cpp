@@ -14,9 +14,6 @@ using namespace EngineMessageCode;
 
 namespace {
 
-// Text carriers keep one stream byte per line; lines longer than these are refused.
-constexpr uint64_t MAX_LINE_READING = 4010;
-constexpr uint64_t MAX_LINE_WRITING = 4000;
 constexpr uint32_t MAX_SPREAD = 100;
 // Stream bytes embedded per pass, so that the carrier buffer stays small whatever the caller's count.
 constexpr size_t SAMPLE_PIECE = 4096;

@@ -16,8 +16,6 @@ using namespace EngineMessageCode;
 
 namespace {
 
-constexpr uint64_t MAX_LINE_READING = 4010;
-constexpr uint64_t MAX_LINE_WRITING = 4000;
 constexpr size_t HEADER_PEEK = 100;
 
 // The carrier format named by the file name: ".VOC", ".WAV", ".BMP" or ".DIB" anywhere in it,

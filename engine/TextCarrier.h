@@ -9,6 +9,10 @@
 
 namespace devadire {
 
+// Text carriers keep one stream byte per line; a file with a longer line is refused.
+inline constexpr size_t MAX_LINE_READING = 4010;
+inline constexpr size_t MAX_LINE_WRITING = 4000;
+
 // A file is a text carrier when its first 500 bytes are all 9, 10, 12, 13, 26 or 32..255 and
 // every carriage return is followed by a line feed (unless it is the last byte looked at).
 // Lines may end in CR LF or in a line feed alone. An empty file is text; a file that cannot be
