@@ -1,0 +1,475 @@
+#include "engine/Payload.h"
+
+#include "platform/FileSystem.h"
+#include "platform/TextCodec.h"
+#include "platform/Wipe.h"
+#include "values/CArchiveReader.h"
+#include "values/CArchiveWriter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <dirent.h>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+#include <zlib.h>
+
+namespace devadire {
+
+namespace {
+
+constexpr size_t TREE_COPY_PIECE = 100;
+constexpr size_t SKIP_PORTION = 5000;
+constexpr size_t MAX_RELATIVE_PATH = 4096;
+constexpr int MAX_FOLDER_DEPTH = 256;
+
+// A buffer that is wiped when it goes away: file contents are plaintext.
+struct WipedBuffer
+{
+    explicit WipedBuffer(size_t size)
+        : bytes(size)
+    { }
+    ~WipedBuffer() { WipeBuffer(bytes.data(), bytes.size()); }
+    std::vector<uint8_t> bytes;
+};
+
+void putLe32(uint8_t* out, uint32_t value)
+{
+    for (int k = 0; k < 4; ++k)
+        out[k] = static_cast<uint8_t>(value >> (8 * k));
+}
+
+uint32_t getLe32(const uint8_t* in)
+{
+    return uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
+}
+
+int32_t clampTime(int64_t seconds)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(seconds, INT32_MIN, INT32_MAX));
+}
+
+PayloadOutcome failure(PayloadStatus status, std::string detail)
+{
+    PayloadOutcome outcome;
+    outcome.status = status;
+    outcome.detail = std::move(detail);
+    return outcome;
+}
+
+// ---- Writing ----------------------------------------------------------------------------------
+
+class PayloadWriter
+{
+public:
+    PayloadWriter(IPayloadSink& sink, const PumpMessages& pump)
+        : m_sink(sink)
+        , m_pump(pump)
+    { }
+
+    bool WriteMarker(int32_t marker)
+    {
+        uint8_t bytes[4];
+        putLe32(bytes, static_cast<uint32_t>(marker));
+        return m_sink.Write(bytes, 4);
+    }
+
+    PayloadOutcome WriteTree(const CValueNode& tree)
+    {
+        CArchiveWriter archive;
+        tree.Store(archive);
+        const auto& bytes = archive.Bytes();
+        if (!WriteMarker(RECORD_TREE))
+            return failure(PayloadStatus::WriteFailed, "tree");
+        for (size_t at = 0; at < bytes.size(); at += TREE_COPY_PIECE) {
+            uint8_t piece[TREE_COPY_PIECE];
+            size_t count = std::min(TREE_COPY_PIECE, bytes.size() - at);
+            std::copy_n(bytes.data() + at, count, piece);
+            bool stored = m_sink.Write(piece, count);
+            WipeBuffer(piece, sizeof piece);
+            if (!stored)
+                return failure(PayloadStatus::WriteFailed, "tree");
+        }
+        return {};
+    }
+
+    PayloadOutcome WriteFolder(const std::string& folder, const std::string& relative, int depth)
+    {
+        if (depth > MAX_FOLDER_DEPTH)
+            return failure(PayloadStatus::SourceUnreadable, folder);
+        std::vector<std::string> names;
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir)
+            return failure(PayloadStatus::SourceUnreadable, folder);
+        while (dirent* entry = ::readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        ::closedir(dir);
+        std::sort(names.begin(), names.end());
+        for (const auto& name : names) {
+            std::string path = folder + "/" + name;
+            std::string storedName = relative.empty() ? name : relative + "\\" + name;
+            struct stat st
+            {
+            };
+            if (::lstat(path.c_str(), &st) != 0)
+                return failure(PayloadStatus::SourceUnreadable, path);
+            PayloadOutcome outcome;
+            if (S_ISDIR(st.st_mode))
+                outcome = WriteFolder(path, storedName, depth + 1);
+            else if (S_ISREG(st.st_mode))
+                outcome = WriteFile(path, storedName);
+            // Links and special files are not stored: nothing outside the folder gets in.
+            if (outcome.status != PayloadStatus::Ok)
+                return outcome;
+        }
+        return {};
+    }
+
+    uint64_t BytesIn() const { return m_bytesIn; }
+    uint64_t BytesOut() const { return m_bytesOut; }
+
+private:
+    PayloadOutcome WriteFile(const std::string& path, const std::string& relative)
+    {
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            return failure(PayloadStatus::SourceUnreadable, path);
+        struct FdCloser
+        {
+            int fd;
+            ~FdCloser() { ::close(fd); }
+        } closer{fd};
+        struct stat st
+        {
+        };
+        if (::fstat(fd, &st) != 0)
+            return failure(PayloadStatus::SourceUnreadable, path);
+        if (static_cast<uint64_t>(st.st_size) > 0xFFFFFFFFull)
+            return failure(PayloadStatus::FileTooLarge, path);
+        auto status = platform::getStatus(path);
+        if (status.isError())
+            return failure(PayloadStatus::SourceUnreadable, path);
+
+        std::string storedPath = platform::toStoredText(relative);
+        if (!WriteMarker(RECORD_FILE) || !WriteCountedString(storedPath))
+            return failure(PayloadStatus::WriteFailed, path);
+        uint8_t header[17];
+        putLe32(header, static_cast<uint32_t>(clampTime(status.value().creationTime.seconds)));
+        putLe32(header + 4, static_cast<uint32_t>(clampTime(st.st_mtim.tv_sec)));
+        putLe32(header + 8, static_cast<uint32_t>(clampTime(st.st_atim.tv_sec)));
+        putLe32(header + 12, static_cast<uint32_t>(st.st_size));
+        header[16] = status.value().attributes;
+        if (!m_sink.Write(header, sizeof header))
+            return failure(PayloadStatus::WriteFailed, path);
+
+        WipedBuffer plain(PIECE_SIZE);
+        WipedBuffer packed(PIECE_BUFFER_SIZE);
+        uint64_t left = static_cast<uint64_t>(st.st_size);
+        while (left > 0) {
+            if (m_pump)
+                m_pump();
+            size_t want = static_cast<size_t>(std::min<uint64_t>(PIECE_SIZE, left));
+            size_t got = 0;
+            while (got < want) {
+                ssize_t n = ::read(fd, plain.bytes.data() + got, want - got);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    return failure(PayloadStatus::SourceUnreadable, path); // shrank while being read
+                got += static_cast<size_t>(n);
+            }
+            uLongf packedLength = PIECE_BUFFER_SIZE;
+            if (::compress(packed.bytes.data(), &packedLength, plain.bytes.data(), want) != Z_OK)
+                return failure(PayloadStatus::SourceUnreadable, path);
+            uint8_t length[4];
+            putLe32(length, static_cast<uint32_t>(packedLength));
+            if (!m_sink.Write(length, 4) || !m_sink.Write(packed.bytes.data(), packedLength))
+                return failure(PayloadStatus::WriteFailed, path);
+            m_bytesIn += want;
+            m_bytesOut += packedLength;
+            left -= want;
+            if (m_pump)
+                m_pump();
+        }
+        return {};
+    }
+
+    bool WriteCountedString(const std::string& text)
+    {
+        CArchiveWriter archive;
+        archive.WriteCountedString(text.data(), text.size());
+        return m_sink.Write(archive.Bytes().data(), archive.Bytes().size());
+    }
+
+    IPayloadSink& m_sink;
+    const PumpMessages& m_pump;
+    uint64_t m_bytesIn = 0;
+    uint64_t m_bytesOut = 0;
+};
+
+// ---- Reading ----------------------------------------------------------------------------------
+
+// A stored relative path as a path below the working folder, or nothing when it could point
+// anywhere else.
+std::optional<std::vector<std::string>> safeComponents(const std::string& stored)
+{
+    if (stored.empty() || stored.find('\0') != std::string::npos)
+        return std::nullopt;
+    std::string path = platform::fromStoredText(stored);
+    std::vector<std::string> components;
+    size_t start = 0;
+    for (;;) {
+        size_t end = path.find_first_of("\\/", start);
+        std::string component = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (component.empty() || component == "." || component == "..")
+            return std::nullopt;
+        bool driveLetter = components.empty() && component.size() >= 2 && component[1] == ':'
+            && ((component[0] >= 'A' && component[0] <= 'Z') || (component[0] >= 'a' && component[0] <= 'z'));
+        if (driveLetter)
+            return std::nullopt;
+        components.push_back(component);
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return components;
+}
+
+class PayloadReader
+{
+public:
+    PayloadReader(IPayloadSource& source, const PumpMessages& pump)
+        : m_source(source)
+        , m_pump(pump)
+    { }
+
+    bool ReadInt32(int32_t& value)
+    {
+        uint8_t bytes[4];
+        if (!m_source.Read(bytes, 4))
+            return false;
+        value = static_cast<int32_t>(getLe32(bytes));
+        return true;
+    }
+
+    bool ReadUInt32(uint32_t& value)
+    {
+        int32_t signedValue = 0;
+        if (!ReadInt32(signedValue))
+            return false;
+        value = static_cast<uint32_t>(signedValue);
+        return true;
+    }
+
+    PayloadOutcome ReadTree(CValueNode& tree)
+    {
+        // One archive record: type, tag, size, then `size` bytes.
+        WipedBuffer head(8);
+        if (!m_source.Read(head.bytes.data(), 8))
+            return failure(PayloadStatus::Damaged, "tree record");
+        uint32_t size = getLe32(head.bytes.data() + 4);
+        if (size > m_source.Remaining())
+            return failure(PayloadStatus::Damaged, "tree record size");
+        WipedBuffer record(8 + size);
+        std::copy_n(head.bytes.data(), 8, record.bytes.data());
+        if (!m_source.Read(record.bytes.data() + 8, size))
+            return failure(PayloadStatus::Damaged, "tree record");
+        CArchiveReader archive(record.bytes);
+        CValueNode loaded;
+        if (loaded.Load(archive).isError() || !archive.AtEnd() || !loaded.IsValidNode())
+            return failure(PayloadStatus::Damaged, "tree");
+        loaded.SetModified(false);
+        tree = std::move(loaded);
+        return {};
+    }
+
+    PayloadOutcome SkipRecord()
+    {
+        uint32_t length = 0;
+        if (!ReadUInt32(length) || length > m_source.Remaining())
+            return failure(PayloadStatus::Damaged, "unknown record");
+        uint8_t portion[SKIP_PORTION];
+        while (length > 0) {
+            if (m_pump)
+                m_pump();
+            size_t count = std::min<size_t>(SKIP_PORTION, length);
+            if (!m_source.Read(portion, count))
+                return failure(PayloadStatus::Damaged, "unknown record");
+            length -= static_cast<uint32_t>(count);
+        }
+        WipeBuffer(portion, sizeof portion);
+        return {};
+    }
+
+    PayloadOutcome ReadFile(const std::string& workFolder)
+    {
+        std::string stored;
+        if (!ReadCountedString(stored))
+            return failure(PayloadStatus::Damaged, "file path");
+        auto components = safeComponents(stored);
+        if (!components)
+            return failure(PayloadStatus::Damaged, "file path");
+
+        std::string path = workFolder;
+        for (size_t index = 0; index + 1 < components->size(); ++index) {
+            path += "/" + (*components)[index];
+            struct stat st
+            {
+            };
+            if (::lstat(path.c_str(), &st) == 0) {
+                if (!S_ISDIR(st.st_mode))
+                    return failure(PayloadStatus::Damaged, "file path");
+            } else if (::mkdir(path.c_str(), 0700) != 0) {
+                return failure(PayloadStatus::CannotCreate, path);
+            }
+        }
+        path += "/" + components->back();
+
+        uint8_t header[17];
+        if (!m_source.Read(header, sizeof header))
+            return failure(PayloadStatus::Damaged, path);
+        int32_t accessTime = static_cast<int32_t>(getLe32(header + 8));
+        int32_t modificationTime = static_cast<int32_t>(getLe32(header + 4));
+        uint32_t size = getLe32(header + 12);
+        uint8_t attributes = header[16];
+
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            // The same path twice, or a file where a folder must go: not something we wrote.
+            return failure(errno == EEXIST ? PayloadStatus::Damaged : PayloadStatus::CannotCreate, path);
+        }
+        PayloadOutcome outcome = ReadPieces(fd, size, path);
+        bool closed = ::close(fd) == 0;
+        if (outcome.status == PayloadStatus::Ok && !closed)
+            outcome = failure(PayloadStatus::CannotCreate, path);
+        if (outcome.status != PayloadStatus::Ok)
+            return outcome;
+
+        struct timespec times[2] = {{accessTime, 0}, {modificationTime, 0}};
+        (void)::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+        if (attributes & platform::ATTRIBUTE_READ_ONLY)
+            (void)::chmod(path.c_str(), 0400);
+        return {};
+    }
+
+    uint64_t BytesIn() const { return m_bytesIn; }
+    uint64_t BytesOut() const { return m_bytesOut; }
+
+private:
+    bool ReadCountedString(std::string& text)
+    {
+        uint8_t first = 0;
+        if (!m_source.Read(&first, 1))
+            return false;
+        uint64_t length = first;
+        if (first == 0xFF) {
+            uint8_t wide[2];
+            if (!m_source.Read(wide, 2))
+                return false;
+            length = uint32_t(wide[0]) | uint32_t(wide[1]) << 8;
+            if (length == 0xFFFE)
+                return false; // a wide-character marker never stands in a path
+            if (length == 0xFFFF) {
+                uint32_t longLength = 0;
+                if (!ReadUInt32(longLength))
+                    return false;
+                length = longLength;
+            }
+        }
+        if (length > MAX_RELATIVE_PATH || length > m_source.Remaining())
+            return false;
+        text.assign(static_cast<size_t>(length), '\0');
+        return length == 0 || m_source.Read(text.data(), text.size());
+    }
+
+    PayloadOutcome ReadPieces(int fd, uint32_t size, const std::string& path)
+    {
+        WipedBuffer packed(PIECE_BUFFER_SIZE);
+        WipedBuffer plain(PIECE_SIZE);
+        uint64_t written = 0;
+        while (written < size) {
+            if (m_pump)
+                m_pump();
+            uint32_t length = 0;
+            if (!ReadUInt32(length) || length == 0 || length > PIECE_BUFFER_SIZE)
+                return failure(PayloadStatus::Damaged, path);
+            if (!m_source.Read(packed.bytes.data(), length))
+                return failure(PayloadStatus::Damaged, path);
+            uLongf plainLength = PIECE_SIZE;
+            if (::uncompress(plain.bytes.data(), &plainLength, packed.bytes.data(), length) != Z_OK || plainLength == 0
+                || written + plainLength > size)
+                return failure(PayloadStatus::Damaged, path);
+            size_t put = 0;
+            while (put < plainLength) {
+                ssize_t n = ::write(fd, plain.bytes.data() + put, plainLength - put);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    return failure(PayloadStatus::CannotCreate, path);
+                put += static_cast<size_t>(n);
+            }
+            written += plainLength;
+            m_bytesIn += plainLength;
+            m_bytesOut += length;
+        }
+        return {};
+    }
+
+    IPayloadSource& m_source;
+    const PumpMessages& m_pump;
+    uint64_t m_bytesIn = 0;
+    uint64_t m_bytesOut = 0;
+};
+
+} // namespace
+
+PayloadOutcome WritePayload(IPayloadSink& sink, const CValueNode& tree, const std::string& workFolder,
+                            const PumpMessages& pump)
+{
+    PayloadWriter writer(sink, pump);
+    PayloadOutcome outcome = writer.WriteTree(tree);
+    if (outcome.status == PayloadStatus::Ok)
+        outcome = writer.WriteFolder(workFolder, "", 0);
+    if (outcome.status == PayloadStatus::Ok && !writer.WriteMarker(RECORD_END))
+        outcome = failure(PayloadStatus::WriteFailed, "end marker");
+    outcome.bytesIn = writer.BytesIn();
+    outcome.bytesOut = writer.BytesOut();
+    return outcome;
+}
+
+PayloadOutcome ReadPayload(IPayloadSource& source, CValueNode& tree, const std::string& workFolder,
+                           const PumpMessages& pump)
+{
+    PayloadReader reader(source, pump);
+    PayloadOutcome outcome;
+    for (;;) {
+        int32_t marker = 0;
+        if (!reader.ReadInt32(marker)) {
+            outcome = failure(PayloadStatus::Damaged, "the payload ends before its end marker");
+            break;
+        }
+        if (marker == RECORD_END)
+            break;
+        if (marker == RECORD_TREE)
+            outcome = reader.ReadTree(tree);
+        else if (marker == RECORD_FILE)
+            outcome = reader.ReadFile(workFolder);
+        else if (marker > RECORD_LAST_KNOWN)
+            outcome = failure(PayloadStatus::Damaged, "record marker " + std::to_string(marker));
+        else
+            outcome = reader.SkipRecord();
+        if (outcome.status != PayloadStatus::Ok)
+            break;
+    }
+    outcome.bytesIn = reader.BytesIn();
+    outcome.bytesOut = reader.BytesOut();
+    return outcome;
+}
+
+} // namespace devadire

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "values/CValueNode.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace devadire {
+
+// The payload that a document stores in the engine's stream: a sequence of records, each
+// introduced by a signed 32-bit marker (little-endian).
+//   1       the node tree as one archive record
+//   2       one file of the working folder: relative path (counted string, '\' between names),
+//           creation, modification and access time (signed 32-bit seconds since 1970), size
+//           (unsigned 32-bit), attribute byte, then ceil(size / 10000) zlib pieces, each an
+//           unsigned 32-bit length and that many compressed bytes
+//   3..80   and negative: unknown to this version; a 32-bit length and that many bytes, skipped
+//   0       end of payload
+//   > 80    damage
+inline constexpr int32_t RECORD_END = 0;
+inline constexpr int32_t RECORD_TREE = 1;
+inline constexpr int32_t RECORD_FILE = 2;
+inline constexpr int32_t RECORD_LAST_KNOWN = 80;
+inline constexpr size_t PIECE_SIZE = 10000;
+inline constexpr size_t PIECE_BUFFER_SIZE = 11000;
+
+class IPayloadSink
+{
+public:
+    virtual ~IPayloadSink() = default;
+    // False when the bytes could not be stored; the payload then fails as a whole.
+    virtual bool Write(const void* bytes, size_t count) = 0;
+};
+
+class IPayloadSource
+{
+public:
+    virtual ~IPayloadSource() = default;
+    // Fills `count` bytes; false when the stream ends or fails before.
+    virtual bool Read(void* bytes, size_t count) = 0;
+    // Bytes left in the stream: no record may claim more.
+    virtual uint64_t Remaining() const = 0;
+};
+
+// Only adds up lengths: the dry run that finds the payload length before anything is written.
+class CountingSink final : public IPayloadSink
+{
+public:
+    bool Write(const void*, size_t count) override
+    {
+        m_count += count;
+        return true;
+    }
+    uint64_t Count() const { return m_count; }
+
+private:
+    uint64_t m_count = 0;
+};
+
+enum class PayloadStatus {
+    Ok,
+    SourceUnreadable, // a file of the working folder cannot be read, or changed while it was read
+    FileTooLarge, // a file of 4 GiB or more: its size does not fit the 32-bit field
+    WriteFailed, // the sink refused bytes
+    Damaged, // the payload is not one this program wrote
+    CannotCreate, // a file or folder of the working folder cannot be created
+};
+
+struct PayloadOutcome
+{
+    PayloadStatus status = PayloadStatus::Ok;
+    std::string detail; // the path or field concerned, for messages and logs
+    uint64_t bytesIn = 0; // uncompressed file bytes
+    uint64_t bytesOut = 0; // compressed file bytes
+};
+
+// Called between pieces so that a user interface stays responsive.
+using PumpMessages = std::function<void()>;
+
+// Writes marker 1 and the tree, a file record for every regular file below `workFolder` (names
+// in byte order, depth first; symbolic links are not followed and not stored; empty folders leave
+// no trace), and marker 0.
+PayloadOutcome WritePayload(IPayloadSink& sink, const CValueNode& tree, const std::string& workFolder,
+                            const PumpMessages& pump = {});
+
+// Reads records until marker 0, restoring files below `workFolder` (which must exist) with their
+// times and read-only attribute, and the tree into `tree`. Nothing is written outside
+// `workFolder`: a stored path that is absolute, holds "..", a drive letter, an empty name or a
+// NUL byte makes the whole payload damaged.
+PayloadOutcome ReadPayload(IPayloadSource& source, CValueNode& tree, const std::string& workFolder,
+                           const PumpMessages& pump = {});
+
+} // namespace devadire
