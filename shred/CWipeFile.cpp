@@ -1,0 +1,204 @@
+#include "shred/CWipeFile.h"
+
+#include "platform/FileSystem.h"
+#include "shred/WipeSystem.h"
+
+#include <cstring>
+#include <sys/stat.h>
+#include <utility>
+
+namespace devadire {
+
+using wipe_system::EntryType;
+using wipe_system::WipeHandle;
+
+CWipeFile::CWipeFile(WipeSettings settings)
+    : m_settings(std::move(settings))
+    , m_buffer(WIPE_BUFFER_SIZE)
+{ }
+
+CWipeFile::~CWipeFile()
+{
+    m_state = WipeState::Destroyed;
+}
+
+uint64_t CWipeFile::WipeLengthFor(uint64_t fileLength, uint32_t clusterSize)
+{
+    if (clusterSize == 0)
+        return 0;
+    if (fileLength == 0)
+        return clusterSize;
+    uint64_t clusters = fileLength / clusterSize + (fileLength % clusterSize != 0 ? 1 : 0);
+    return clusters * clusterSize;
+}
+
+void CWipeFile::show(WiperMessage message)
+{
+    ShowWiperMessage(m_settings.ui(), m_settings.language, message, m_path);
+}
+
+bool CWipeFile::tellProgress()
+{
+    if (!m_progress)
+        return true;
+    return m_progress(m_totalWork, m_workDone, m_phase, m_path) != 0;
+}
+
+bool CWipeFile::Prepare(const std::string& path, WipeProgress progress)
+{
+    if (m_state != WipeState::Idle) {
+        show(WiperMessage::FileNotOpened);
+        return false;
+    }
+    m_path = path;
+    m_progress = std::move(progress);
+
+    auto refuse = [this] {
+        show(WiperMessage::FileNotOpened);
+        return false;
+    };
+    auto status = wipe_system::entryStatus(path);
+    if (status.isError() || status.value().type != EntryType::RegularFile)
+        return refuse();
+    // Clearing the read-only attribute: the owner needs to write the file and read it back.
+    if (wipe_system::addPermissions(path, status.value().mode, S_IRUSR | S_IWUSR).isError())
+        return refuse();
+    auto handle = WipeHandle::open(path);
+    if (handle.isError())
+        return refuse();
+    if (handle.value().device() != status.value().device || handle.value().inode() != status.value().inode)
+        return refuse();
+    m_device = handle.value().device();
+    m_inode = handle.value().inode();
+
+    m_clusterSize = m_settings.clusterSize != 0 ? m_settings.clusterSize : handle.value().clusterSize();
+    auto length = handle.value().length();
+    // Without a cluster size there is no wipe length, and a wipe of 0 bytes must not pass
+    // for a wipe.
+    if (m_clusterSize == 0 || length.isError())
+        return refuse();
+    m_wipeLength = WipeLengthFor(length.value(), m_clusterSize);
+    m_totalWork = 3 * m_wipeLength;
+    m_workDone = 0;
+    m_state = WipeState::Prepared;
+    (void)handle.value().close();
+    return true;
+}
+
+CWipeFile::PassResult CWipeFile::runPass(WipePhase phase)
+{
+    m_phase = phase;
+    auto opened = WipeHandle::open(m_path);
+    if (opened.isError())
+        return PassResult::Failed;
+    WipeHandle& file = opened.value();
+    // Another file put under the name since preparation is not ours to overwrite.
+    if (file.device() != m_device || file.inode() != m_inode)
+        return PassResult::Failed;
+    if (file.seekToStart().isError())
+        return PassResult::Failed;
+
+    if (phase == WipePhase::FirstPass)
+        std::memset(m_buffer.data(), 0xFF, m_buffer.size());
+    else if (phase == WipePhase::SecondPass)
+        std::memset(m_buffer.data(), 0x00, m_buffer.size());
+
+    PassResult result = PassResult::Done;
+    auto writeFailed = [&] {
+        show(WiperMessage::WriteFailed);
+        result = PassResult::Failed;
+    };
+    uint64_t position = 0;
+    for (;;) {
+        // The end is taken afresh from the file's length, so the pass always ends on the
+        // cluster boundary behind the file's last byte.
+        auto length = file.length();
+        if (length.isError()) {
+            writeFailed();
+            break;
+        }
+        uint64_t wipeLength = WipeLengthFor(length.value(), m_clusterSize);
+        if (position >= wipeLength)
+            break;
+        size_t chunk
+            = position + WIPE_BUFFER_SIZE < wipeLength ? WIPE_BUFFER_SIZE : static_cast<size_t>(wipeLength - position);
+        if (phase == WipePhase::ThirdPass)
+            platform::randomBytes(m_buffer.data(), m_buffer.size());
+        if (file.writeAll(m_buffer.data(), chunk).isError()) {
+            writeFailed();
+            break;
+        }
+        position += chunk;
+        m_workDone += chunk;
+        if (!tellProgress()) {
+            m_state = WipeState::Cancelled;
+            result = PassResult::Cancelled;
+            break;
+        }
+    }
+
+    // Each pass goes to the disk before the next begins; otherwise the passes would only meet
+    // in the page cache and the disk would see the last one at best. The random pass is synced
+    // before the truncation too, or its pages might be dropped unwritten.
+    if (result == PassResult::Done && file.sync().isError())
+        writeFailed();
+    if (result == PassResult::Done && phase == WipePhase::ThirdPass) {
+        if (file.truncateToZero().isError() || file.sync().isError())
+            writeFailed();
+    }
+    if (file.close().isError())
+        show(WiperMessage::FileNotClosed);
+    return result;
+}
+
+bool CWipeFile::Wipe()
+{
+    if (m_state != WipeState::Prepared) {
+        show(WiperMessage::ShreddingFailed);
+        return false;
+    }
+    for (WipePhase phase : {WipePhase::FirstPass, WipePhase::SecondPass, WipePhase::ThirdPass}) {
+        PassResult result = runPass(phase);
+        if (result != PassResult::Done) {
+            if (result == PassResult::Failed)
+                m_state = WipeState::Idle;
+            show(WiperMessage::ShreddingFailed);
+            return false;
+        }
+    }
+    m_workDone = m_totalWork;
+    (void)tellProgress();
+    m_state = WipeState::Wiped;
+    return true;
+}
+
+bool CWipeFile::Finish()
+{
+    if (m_state != WipeState::Wiped) {
+        m_state = WipeState::Idle;
+        show(WiperMessage::DeletionFailed);
+        return false;
+    }
+    m_state = WipeState::Finishing;
+    auto fail = [this] {
+        show(WiperMessage::DeletionFailed);
+        return false;
+    };
+    auto status = wipe_system::entryStatus(m_path);
+    if (status.isError() || status.value().type != EntryType::RegularFile || status.value().device != m_device
+        || status.value().inode != m_inode)
+        return fail();
+    auto renamed = wipe_system::renameToMeaninglessName(m_path);
+    if (renamed.isError())
+        return fail();
+    if (wipe_system::removeEntry(renamed.value()).isError())
+        return fail();
+    auto gone = wipe_system::entryStatus(renamed.value());
+    if (gone.isError() || gone.value().type != EntryType::Missing)
+        return fail();
+    if (m_settings.removed)
+        m_settings.removed(m_path, RemovedEntry::File);
+    return true;
+}
+
+} // namespace devadire

@@ -1,0 +1,175 @@
+#include "shred/Wiper.h"
+
+#include "shred/CWipeFile.h"
+#include "shred/WipeSystem.h"
+#include "shred/WiperMessages.h"
+
+#include <sys/stat.h>
+#include <vector>
+
+namespace devadire {
+
+using wipe_system::EntryType;
+
+namespace {
+
+std::string withoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+std::string childPath(const std::string& folder, const std::string& name)
+{
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+void show(const WipeSettings& settings, WiperMessage message, const std::string& path)
+{
+    ShowWiperMessage(settings.ui(), settings.language, message, path);
+}
+
+void tellRemoved(const WipeSettings& settings, const std::string& path, RemovedEntry kind)
+{
+    if (settings.removed)
+        settings.removed(path, kind);
+}
+
+// A symbolic link or special file: nothing of its own to overwrite, and whatever it points to
+// is not part of what is being shredded. Its name goes, like every other name.
+bool removeUnwritten(const std::string& path, const WipeSettings& settings)
+{
+    auto renamed = wipe_system::renameToMeaninglessName(path);
+    if (renamed.isError() || wipe_system::removeEntry(renamed.value()).isError()) {
+        show(settings, WiperMessage::DeletionFailed, path);
+        return false;
+    }
+    tellRemoved(settings, path, RemovedEntry::Link);
+    return true;
+}
+
+// Anything but a folder: a regular file is wiped, a link or special file removed.
+bool wipeEntry(const std::string& path, const WipeProgress& progress, const WipeSettings& settings)
+{
+    auto status = wipe_system::entryStatus(path);
+    if (!status.isError()
+        && (status.value().type == EntryType::SymbolicLink || status.value().type == EntryType::Other))
+        return removeUnwritten(path, settings);
+    CWipeFile file(settings);
+    return file.Prepare(path, progress) && file.Wipe() && file.Finish();
+}
+
+bool wipeFilesBelow(const std::string& folder, const WipeProgress& progress, const WipeSettings& settings)
+{
+    auto status = wipe_system::entryStatus(folder);
+    if (status.isError() || status.value().type != EntryType::Folder)
+        return false;
+    // The owner must be able to list the folder and rename and delete what is in it.
+    if (wipe_system::addPermissions(folder, status.value().mode, S_IRWXU).isError())
+        return false;
+    auto names = wipe_system::folderEntries(folder);
+    if (names.isError())
+        return false;
+    for (const std::string& name : names.value()) {
+        std::string child = childPath(folder, name);
+        auto childStatus = wipe_system::entryStatus(child);
+        if (childStatus.isError())
+            return false;
+        if (childStatus.value().type == EntryType::Folder) {
+            if (!wipeFilesBelow(child, progress, settings))
+                return false;
+            continue;
+        }
+        settings.ui().pumpMessages();
+        if (!wipeEntry(child, progress, settings))
+            return false;
+    }
+    return true;
+}
+
+// Every folder of the tree after all of its subfolders, `folder` last.
+bool collectFolders(const std::string& folder, std::vector<std::string>& folders, const WipeSettings& settings)
+{
+    auto names = wipe_system::folderEntries(folder);
+    if (names.isError()) {
+        show(settings, WiperMessage::FolderNotRemoved, folder);
+        return false;
+    }
+    for (const std::string& name : names.value()) {
+        std::string child = childPath(folder, name);
+        auto childStatus = wipe_system::entryStatus(child);
+        if (!childStatus.isError() && childStatus.value().type == EntryType::Folder) {
+            if (!collectFolders(child, folders, settings))
+                return false;
+        }
+    }
+    folders.push_back(folder);
+    return true;
+}
+
+bool removeFolder(const std::string& folder, const WipeSettings& settings)
+{
+    auto fail = [&] {
+        show(settings, WiperMessage::FolderNotRemoved, folder);
+        return false;
+    };
+    auto status = wipe_system::entryStatus(folder);
+    if (status.isError() || status.value().type != EntryType::Folder)
+        return fail();
+    if (wipe_system::addPermissions(folder, status.value().mode, S_IRWXU).isError())
+        return fail();
+    auto renamed = wipe_system::renameToMeaninglessName(folder);
+    if (renamed.isError())
+        return fail();
+    if (wipe_system::removeFolder(renamed.value()).isError()) {
+        // Something arrived in it. It goes back under its own name, where the user and the
+        // directory guardian (which knows only that name) can find it again.
+        (void)wipe_system::renameNoReplace(renamed.value(), folder);
+        return fail();
+    }
+    tellRemoved(settings, folder, RemovedEntry::Folder);
+    return true;
+}
+
+} // namespace
+
+bool WipePath(const std::string& path, const WipeProgress& progress, const WipeSettings& settings)
+{
+    if (path.empty())
+        return false;
+    std::string target = withoutTrailingSlashes(path);
+    auto status = wipe_system::entryStatus(target);
+    if (!status.isError() && status.value().type == EntryType::Folder)
+        return WipeFolder(target, progress, settings);
+    return WipeFile(target, progress, settings);
+}
+
+bool WipeFile(const std::string& path, const WipeProgress& progress, const WipeSettings& settings)
+{
+    settings.ui().pumpMessages();
+    std::string target = withoutTrailingSlashes(path);
+    auto status = wipe_system::entryStatus(target);
+    if (!status.isError() && status.value().type == EntryType::Folder)
+        return WipePath(target, progress, settings);
+    return wipeEntry(target, progress, settings);
+}
+
+bool WipeFolder(const std::string& path, const WipeProgress& progress, const WipeSettings& settings)
+{
+    std::string top = withoutTrailingSlashes(path);
+    if (!wipeFilesBelow(top, progress, settings)) {
+        show(settings, WiperMessage::FolderNotShredded, top);
+        return false;
+    }
+    std::vector<std::string> folders;
+    if (!collectFolders(top, folders, settings))
+        return false;
+    for (const std::string& folder : folders) {
+        if (!removeFolder(folder, settings))
+            return false;
+    }
+    return true;
+}
+
+} // namespace devadire

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "shred/WipeSettings.h"
+
+#include <string>
+
+namespace devadire {
+
+// Secure deletion of files and folder trees. Every file is overwritten three times over its
+// whole allocated length, truncated, given a meaningless name and deleted; folders are emptied
+// that way and then renamed and removed from the bottom up. Symbolic links are removed, never
+// followed: neither a link's target nor a folder it points to is touched. FIFOs, sockets and
+// device nodes hold none of the user's data and are removed the same way, unwritten.
+//
+// Every failure is shown through settings.ui() with an error icon and a reference code before
+// the call returns false. `progress` may be empty. Paths may end in '/'.
+
+// An empty path fails; a folder goes to WipeFolder, anything else to WipeFile.
+[[nodiscard]] bool WipePath(const std::string& path, const WipeProgress& progress, const WipeSettings& settings = {});
+
+// Wipes one file (a folder is passed on to WipePath). The user interface's events are pumped
+// first. A missing file shows message 5.
+[[nodiscard]] bool WipeFile(const std::string& path, const WipeProgress& progress, const WipeSettings& settings = {});
+
+// Wipes every file of the tree, depth first in name order, stopping at the first failure
+// (message 1 for `path`; the rest stays). Then renames and removes each folder after all of its
+// subfolders, the top folder last; a folder that cannot be removed shows message 2 and keeps its
+// own name, and the folders after it stay.
+[[nodiscard]] bool WipeFolder(const std::string& path, const WipeProgress& progress, const WipeSettings& settings = {});
+
+} // namespace devadire
