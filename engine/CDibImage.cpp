@@ -1,5 +1,6 @@
 #include "engine/CDibImage.h"
 
+#include "engine/LittleEndian.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 
@@ -20,28 +21,6 @@ constexpr uint32_t COMPRESSION_BITFIELDS = 3;
 constexpr uint32_t COMPRESSION_ALPHABITFIELDS = 6;
 constexpr uint64_t LARGEST_BITMAP_FILE = 0xFFFFFFFFull; // the file size field has 32 bits
 constexpr size_t OUTPUT_BUFFER_SIZE = 1 << 16;
-
-uint16_t read16(const uint8_t* bytes)
-{
-    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-}
-
-uint32_t read32(const uint8_t* bytes)
-{
-    return uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[3]) << 24);
-}
-
-void put16(uint8_t* bytes, uint16_t value)
-{
-    bytes[0] = static_cast<uint8_t>(value);
-    bytes[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void put32(uint8_t* bytes, uint32_t value)
-{
-    for (int index = 0; index < 4; ++index)
-        bytes[index] = static_cast<uint8_t>(value >> (8 * index));
-}
 
 bool isKnownInfoHeaderSize(uint32_t size)
 {
@@ -121,13 +100,13 @@ ErrorOr<void> writeConvertedPicture(platform::File& file, int32_t width, int32_t
     headers[0] = 'B';
     headers[1] = 'M';
     // The file size is patched in once everything else is written.
-    put32(headers + 10, FILE_HEADER_SIZE + CDibImage::INFO_HEADER_SIZE);
+    writeLe32(headers + 10, FILE_HEADER_SIZE + CDibImage::INFO_HEADER_SIZE);
     uint8_t* info = headers + FILE_HEADER_SIZE;
-    put32(info + 0, CDibImage::INFO_HEADER_SIZE);
-    put32(info + 4, static_cast<uint32_t>(width));
-    put32(info + 8, static_cast<uint32_t>(height));
-    put16(info + 12, 1);
-    put16(info + 14, 24);
+    writeLe32(info + 0, CDibImage::INFO_HEADER_SIZE);
+    writeLe32(info + 4, static_cast<uint32_t>(width));
+    writeLe32(info + 8, static_cast<uint32_t>(height));
+    writeLe16(info + 12, 1);
+    writeLe16(info + 14, 24);
     auto written = file.write(headers, sizeof headers);
     if (written.isError())
         return written;
@@ -161,7 +140,7 @@ ErrorOr<void> writeConvertedPicture(platform::File& file, int32_t width, int32_t
         return flushed;
 
     uint8_t size[4];
-    put32(size, static_cast<uint32_t>(fileSize));
+    writeLe32(size, static_cast<uint32_t>(fileSize));
     auto seeked = file.seek(2);
     if (seeked.isError())
         return seeked;
@@ -227,9 +206,9 @@ ErrorOr<void> CDibImage::Load(const std::string& path)
     const size_t infoStart = hasFileHeader ? FILE_HEADER_SIZE : 0;
     if (prefixSize < infoStart + 4)
         return loadError(path, "too short for a bitmap header");
-    const uint64_t pixelOffsetField = hasFileHeader ? read32(prefix + 10) : 0;
+    const uint64_t pixelOffsetField = hasFileHeader ? readLe32(prefix + 10) : 0;
     const uint8_t* info = prefix + infoStart;
-    const uint32_t headerSize = read32(info);
+    const uint32_t headerSize = readLe32(info);
     if (!isKnownInfoHeaderSize(headerSize))
         return loadError(path, "unknown info header size " + std::to_string(headerSize));
     if (infoStart + headerSize > prefixSize)
@@ -247,21 +226,21 @@ ErrorOr<void> CDibImage::Load(const std::string& path)
     uint32_t coloursUsed = 0;
     uint32_t coloursImportant = 0;
     if (core) {
-        width = read16(info + 4);
-        height = read16(info + 6);
-        planes = read16(info + 8);
-        bitCount = read16(info + 10);
+        width = readLe16(info + 4);
+        height = readLe16(info + 6);
+        planes = readLe16(info + 8);
+        bitCount = readLe16(info + 10);
     } else {
-        width = static_cast<int32_t>(read32(info + 4));
-        height = static_cast<int32_t>(read32(info + 8));
-        planes = read16(info + 12);
-        bitCount = read16(info + 14);
-        compression = read32(info + 16);
-        imageSizeField = read32(info + 20);
-        xResolution = read32(info + 24);
-        yResolution = read32(info + 28);
-        coloursUsed = read32(info + 32);
-        coloursImportant = read32(info + 36);
+        width = static_cast<int32_t>(readLe32(info + 4));
+        height = static_cast<int32_t>(readLe32(info + 8));
+        planes = readLe16(info + 12);
+        bitCount = readLe16(info + 14);
+        compression = readLe32(info + 16);
+        imageSizeField = readLe32(info + 20);
+        xResolution = readLe32(info + 24);
+        yResolution = readLe32(info + 28);
+        coloursUsed = readLe32(info + 32);
+        coloursImportant = readLe32(info + 36);
     }
     if (width <= 0)
         return loadError(path, "width " + std::to_string(width) + " is not positive");
@@ -326,17 +305,17 @@ ErrorOr<void> CDibImage::Load(const std::string& path)
 
     std::vector<uint8_t> block(INFO_HEADER_SIZE + 4 * colourCount + pixelBytes, 0);
     uint8_t* header = block.data();
-    put32(header + 0, INFO_HEADER_SIZE);
-    put32(header + 4, static_cast<uint32_t>(width));
-    put32(header + 8, static_cast<uint32_t>(height));
-    put16(header + 12, planes);
-    put16(header + 14, bitCount);
-    put32(header + 16, compression);
-    put32(header + 20, static_cast<uint32_t>(pixelBytes));
-    put32(header + 24, xResolution);
-    put32(header + 28, yResolution);
-    put32(header + 32, static_cast<uint32_t>(colourCount));
-    put32(header + 36, coloursImportant);
+    writeLe32(header + 0, INFO_HEADER_SIZE);
+    writeLe32(header + 4, static_cast<uint32_t>(width));
+    writeLe32(header + 8, static_cast<uint32_t>(height));
+    writeLe16(header + 12, planes);
+    writeLe16(header + 14, bitCount);
+    writeLe32(header + 16, compression);
+    writeLe32(header + 20, static_cast<uint32_t>(pixelBytes));
+    writeLe32(header + 24, xResolution);
+    writeLe32(header + 28, yResolution);
+    writeLe32(header + 32, static_cast<uint32_t>(colourCount));
+    writeLe32(header + 36, coloursImportant);
 
     uint8_t* table = block.data() + INFO_HEADER_SIZE;
     if (colourCount != 0) {

@@ -1,5 +1,6 @@
 #include "engine/CarrierLayout.h"
 
+#include "engine/LittleEndian.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 
@@ -62,21 +63,6 @@ constexpr size_t VOC_MAX_BLOCKS = 1 << 16;
 
 constexpr size_t READ_WINDOW_SIZE = 4096;
 constexpr size_t COPY_BUFFER_SIZE = 1 << 16;
-
-uint16_t read16(const uint8_t* bytes)
-{
-    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-}
-
-uint32_t read24(const uint8_t* bytes)
-{
-    return uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16);
-}
-
-uint32_t read32(const uint8_t* bytes)
-{
-    return read24(bytes) | (uint32_t(bytes[3]) << 24);
-}
 
 void append(std::vector<uint8_t>& out, const void* bytes, size_t size)
 {
@@ -210,9 +196,9 @@ bool isKnownInfoHeaderSize(uint32_t size)
 // Bit fields that say the same as an uncompressed picture (5-5-5 for 16 bits, 8-8-8 for 32).
 bool hasDefaultMasks(uint16_t bitCount, const uint8_t* masks)
 {
-    const uint32_t red = read32(masks);
-    const uint32_t green = read32(masks + 4);
-    const uint32_t blue = read32(masks + 8);
+    const uint32_t red = readLe32(masks);
+    const uint32_t green = readLe32(masks + 4);
+    const uint32_t blue = readLe32(masks + 8);
     if (bitCount == 16)
         return red == 0x7C00 && green == 0x03E0 && blue == 0x001F;
     return red == 0x00FF0000 && green == 0x0000FF00 && blue == 0x000000FF;
@@ -229,8 +215,8 @@ ErrorOr<Plan> inspectBitmap(HeaderReader& reader)
         return unsupported("too short for a bitmap");
     if (start[0] != 'B' || start[1] != 'M')
         return unsupported("does not start with \"BM\"");
-    const uint64_t pixelOffset = read32(start + 10);
-    const uint32_t headerSize = read32(start + 14);
+    const uint64_t pixelOffset = readLe32(start + 10);
+    const uint32_t headerSize = readLe32(start + 14);
     if (!isKnownInfoHeaderSize(headerSize))
         return unsupported("info header size " + std::to_string(headerSize) + " is not supported");
     uint8_t info[BITMAP_LARGEST_HEADER_SIZE];
@@ -251,20 +237,20 @@ ErrorOr<Plan> inspectBitmap(HeaderReader& reader)
     uint32_t coloursUsed = 0;
     uint32_t coloursImportant = 0;
     if (core) {
-        width = read16(info + 4);
-        height = read16(info + 6);
-        planes = read16(info + 8);
-        bitCount = read16(info + 10);
+        width = readLe16(info + 4);
+        height = readLe16(info + 6);
+        planes = readLe16(info + 8);
+        bitCount = readLe16(info + 10);
     } else {
-        width = static_cast<int32_t>(read32(info + 4));
-        height = static_cast<int32_t>(read32(info + 8));
-        planes = read16(info + 12);
-        bitCount = read16(info + 14);
-        compression = read32(info + 16);
-        xResolution = read32(info + 24);
-        yResolution = read32(info + 28);
-        coloursUsed = read32(info + 32);
-        coloursImportant = read32(info + 36);
+        width = static_cast<int32_t>(readLe32(info + 4));
+        height = static_cast<int32_t>(readLe32(info + 8));
+        planes = readLe16(info + 12);
+        bitCount = readLe16(info + 14);
+        compression = readLe32(info + 16);
+        xResolution = readLe32(info + 24);
+        yResolution = readLe32(info + 28);
+        coloursUsed = readLe32(info + 32);
+        coloursImportant = readLe32(info + 36);
     }
     if (width <= 0)
         return unsupported("width " + std::to_string(width) + " is not positive");
@@ -380,7 +366,7 @@ ErrorOr<Plan> inspectWav(HeaderReader& reader)
         return got.error();
     if (!got.value() || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
         return unsupported("not a RIFF WAVE file");
-    const uint32_t riffSize = read32(riff + 4);
+    const uint32_t riffSize = readLe32(riff + 4);
 
     ChunkPlace fmt;
     ChunkPlace data;
@@ -396,7 +382,7 @@ ErrorOr<Plan> inspectWav(HeaderReader& reader)
         got = reader.read(position, header, sizeof header);
         if (got.isError())
             return got.error();
-        const uint32_t size = read32(header + 4);
+        const uint32_t size = readLe32(header + 4);
         const uint64_t body = position + 8;
         const uint64_t available = length - body;
         if (!fmt.found && std::memcmp(header, "fmt ", 4) == 0) {
@@ -436,20 +422,20 @@ ErrorOr<Plan> inspectWav(HeaderReader& reader)
     if (!data.found)
         return unsupported("no data chunk");
 
-    uint16_t tag = read16(format);
-    const uint16_t channels = read16(format + 2);
-    const uint32_t sampleRate = read32(format + 4);
-    const uint32_t byteRate = read32(format + 8);
-    const uint16_t blockAlign = read16(format + 12);
-    const uint16_t bitsPerSample = read16(format + 14);
+    uint16_t tag = readLe16(format);
+    const uint16_t channels = readLe16(format + 2);
+    const uint32_t sampleRate = readLe32(format + 4);
+    const uint32_t byteRate = readLe32(format + 8);
+    const uint16_t blockAlign = readLe16(format + 12);
+    const uint16_t bitsPerSample = readLe16(format + 14);
     const bool extensible = tag == WAVE_FORMAT_EXTENSIBLE;
     if (extensible) {
-        if (fmt.size < WAV_EXTENSIBLE_FMT_SIZE || read16(format + 16) < 22)
+        if (fmt.size < WAV_EXTENSIBLE_FMT_SIZE || readLe16(format + 16) < 22)
             return unsupported("extensible format without its sub-format");
         const uint8_t* subFormat = format + 24;
         if (std::memcmp(subFormat + 2, WAV_SUBFORMAT_GUID_TAIL, sizeof WAV_SUBFORMAT_GUID_TAIL) != 0)
             return unsupported("extensible format with a non-standard sub-format");
-        tag = read16(subFormat);
+        tag = readLe16(subFormat);
         if (tag != WAVE_FORMAT_PCM && tag != WAVE_FORMAT_IEEE_FLOAT)
             return unsupported("extensible sub-format " + std::to_string(tag) + " is neither PCM nor float");
     } else if (tag != WAVE_FORMAT_PCM && tag != WAVE_FORMAT_IEEE_FLOAT && tag != WAVE_FORMAT_ALAW
@@ -515,7 +501,7 @@ ErrorOr<Plan> inspectVoc(HeaderReader& reader)
         return got.error();
     if (!got.value() || std::memcmp(header, VOC_MAGIC, VOC_MAGIC_SIZE) != 0)
         return unsupported("not a Creative Voice File");
-    const uint16_t headerSize = read16(header + 20);
+    const uint16_t headerSize = readLe16(header + 20);
     if (headerSize < VOC_HEADER_SIZE)
         return unsupported("header size " + std::to_string(headerSize) + " is too small");
     if (headerSize > length)
@@ -548,7 +534,7 @@ ErrorOr<Plan> inspectVoc(HeaderReader& reader)
         if (!got.value())
             return unsupported("block header at offset " + std::to_string(position) + " is truncated");
         const uint8_t type = blockHeader[0];
-        const uint32_t size = read24(blockHeader + 1);
+        const uint32_t size = readLe24(blockHeader + 1);
         const uint64_t body = position + 4;
         const std::string where = "block of type " + std::to_string(type) + " at offset " + std::to_string(position);
         if (size > length - body)
