@@ -1,63 +1,20 @@
 #include "engine/CDibImage.h"
 
+#include "engine/BitmapHeader.h"
+#include "engine/LittleEndian.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 
 #include <algorithm>
 #include <cassert>
-#include <climits>
 #include <cstring>
 
 namespace devadire {
 
 namespace {
 
-constexpr size_t FILE_HEADER_SIZE = 14;
-constexpr size_t CORE_HEADER_SIZE = 12;
-constexpr size_t LARGEST_INFO_HEADER = 124;
-constexpr uint32_t COMPRESSION_NONE = 0;
-constexpr uint32_t COMPRESSION_BITFIELDS = 3;
-constexpr uint32_t COMPRESSION_ALPHABITFIELDS = 6;
 constexpr uint64_t LARGEST_BITMAP_FILE = 0xFFFFFFFFull; // the file size field has 32 bits
 constexpr size_t OUTPUT_BUFFER_SIZE = 1 << 16;
-
-uint16_t read16(const uint8_t* bytes)
-{
-    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-}
-
-uint32_t read32(const uint8_t* bytes)
-{
-    return uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[3]) << 24);
-}
-
-void put16(uint8_t* bytes, uint16_t value)
-{
-    bytes[0] = static_cast<uint8_t>(value);
-    bytes[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void put32(uint8_t* bytes, uint32_t value)
-{
-    for (int index = 0; index < 4; ++index)
-        bytes[index] = static_cast<uint8_t>(value >> (8 * index));
-}
-
-bool isKnownInfoHeaderSize(uint32_t size)
-{
-    switch (size) {
-    case 12:
-    case 40:
-    case 52:
-    case 56:
-    case 64:
-    case 108:
-    case 124:
-        return true;
-    default:
-        return false;
-    }
-}
 
 Error loadError(const std::string& path, const std::string& what)
 {
@@ -117,23 +74,23 @@ ErrorOr<void> writeConvertedPicture(platform::File& file, int32_t width, int32_t
                                     const uint8_t* colours, uint32_t colourCount, const uint8_t* pixels,
                                     uint64_t outputRow, uint64_t fileSize)
 {
-    uint8_t headers[FILE_HEADER_SIZE + CDibImage::INFO_HEADER_SIZE] = {};
+    uint8_t headers[BITMAP_FILE_HEADER_SIZE + CDibImage::INFO_HEADER_SIZE] = {};
     headers[0] = 'B';
     headers[1] = 'M';
     // The file size is patched in once everything else is written.
-    put32(headers + 10, FILE_HEADER_SIZE + CDibImage::INFO_HEADER_SIZE);
-    uint8_t* info = headers + FILE_HEADER_SIZE;
-    put32(info + 0, CDibImage::INFO_HEADER_SIZE);
-    put32(info + 4, static_cast<uint32_t>(width));
-    put32(info + 8, static_cast<uint32_t>(height));
-    put16(info + 12, 1);
-    put16(info + 14, 24);
+    writeLe32(headers + 10, BITMAP_FILE_HEADER_SIZE + CDibImage::INFO_HEADER_SIZE);
+    uint8_t* info = headers + BITMAP_FILE_HEADER_SIZE;
+    writeLe32(info + 0, CDibImage::INFO_HEADER_SIZE);
+    writeLe32(info + 4, static_cast<uint32_t>(width));
+    writeLe32(info + 8, static_cast<uint32_t>(height));
+    writeLe16(info + 12, 1);
+    writeLe16(info + 14, 24);
     auto written = file.write(headers, sizeof headers);
     if (written.isError())
         return written;
 
     const uint64_t rows = height < 0 ? uint64_t(-int64_t(height)) : uint64_t(height);
-    const uint64_t inputRow = ((uint64_t(bitCount) * uint64_t(width) + 31) / 32) * 4;
+    const uint64_t inputRow = BitmapRowSize(uint64_t(width), bitCount);
     const uint64_t padding = outputRow - uint64_t(width) * 3;
     static const uint8_t BLACK[4] = {0, 0, 0, 0};
     static const uint8_t ZEROS[4] = {0, 0, 0, 0};
@@ -161,7 +118,7 @@ ErrorOr<void> writeConvertedPicture(platform::File& file, int32_t width, int32_t
         return flushed;
 
     uint8_t size[4];
-    put32(size, static_cast<uint32_t>(fileSize));
+    writeLe32(size, static_cast<uint32_t>(fileSize));
     auto seeked = file.seek(2);
     if (seeked.isError())
         return seeked;
@@ -215,109 +172,30 @@ ErrorOr<void> CDibImage::Load(const std::string& path)
         return lengthOr.error();
     const uint64_t length = lengthOr.value();
 
-    uint8_t prefix[FILE_HEADER_SIZE + LARGEST_INFO_HEADER] = {};
+    uint8_t prefix[BITMAP_PREFIX_SIZE] = {};
     const size_t prefixSize = static_cast<size_t>(std::min<uint64_t>(length, sizeof prefix));
     auto read = readExactly(file, 0, prefix, prefixSize);
     if (read.isError())
         return read;
-
-    // A bitmap file starts with "BM"; anything else is taken as a bare bitmap that starts with
-    // its info header and keeps its colour table and pixels right behind it.
-    const bool hasFileHeader = prefixSize >= 2 && prefix[0] == 'B' && prefix[1] == 'M';
-    const size_t infoStart = hasFileHeader ? FILE_HEADER_SIZE : 0;
-    if (prefixSize < infoStart + 4)
-        return loadError(path, "too short for a bitmap header");
-    const uint64_t pixelOffsetField = hasFileHeader ? read32(prefix + 10) : 0;
-    const uint8_t* info = prefix + infoStart;
-    const uint32_t headerSize = read32(info);
-    if (!isKnownInfoHeaderSize(headerSize))
-        return loadError(path, "unknown info header size " + std::to_string(headerSize));
-    if (infoStart + headerSize > prefixSize)
-        return loadError(path, "info header runs past the end of the file");
-
-    const bool core = headerSize == CORE_HEADER_SIZE;
-    int64_t width;
-    int64_t height;
-    uint16_t planes;
-    uint16_t bitCount;
-    uint32_t compression = COMPRESSION_NONE;
-    uint32_t imageSizeField = 0;
-    uint32_t xResolution = 0;
-    uint32_t yResolution = 0;
-    uint32_t coloursUsed = 0;
-    uint32_t coloursImportant = 0;
-    if (core) {
-        width = read16(info + 4);
-        height = read16(info + 6);
-        planes = read16(info + 8);
-        bitCount = read16(info + 10);
-    } else {
-        width = static_cast<int32_t>(read32(info + 4));
-        height = static_cast<int32_t>(read32(info + 8));
-        planes = read16(info + 12);
-        bitCount = read16(info + 14);
-        compression = read32(info + 16);
-        imageSizeField = read32(info + 20);
-        xResolution = read32(info + 24);
-        yResolution = read32(info + 28);
-        coloursUsed = read32(info + 32);
-        coloursImportant = read32(info + 36);
-    }
-    if (width <= 0)
-        return loadError(path, "width " + std::to_string(width) + " is not positive");
-    if (height == 0 || height == INT32_MIN)
-        return loadError(path, "height " + std::to_string(height) + " is not usable");
-    if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)
-        return loadError(path, "unsupported depth " + std::to_string(bitCount));
-    if (core && (bitCount == 16 || bitCount == 32))
-        return loadError(path, "core header with depth " + std::to_string(bitCount));
-    const uint64_t rows = height < 0 ? uint64_t(-height) : uint64_t(height);
-
-    // Colour masks stand between a 40-byte header and the colour table.
-    uint64_t tableStart = infoStart + headerSize;
-    if (headerSize == 40 && compression == COMPRESSION_BITFIELDS)
-        tableStart += 12;
-    else if (headerSize == 40 && compression == COMPRESSION_ALPHABITFIELDS)
-        tableStart += 16;
-
-    const size_t entrySize = core ? 3 : 4;
-    uint64_t colourCount;
-    if (bitCount <= 8) {
-        const uint32_t fullTable = 1u << bitCount;
-        if (coloursUsed > fullTable)
-            return loadError(path, std::to_string(coloursUsed) + " colours for depth " + std::to_string(bitCount));
-        colourCount = coloursUsed != 0 ? coloursUsed : fullTable;
-        // Old core-format writers often store only the colours they use; the gap up to the
-        // pixels tells how many.
-        if (core && hasFileHeader && pixelOffsetField > tableStart
-            && pixelOffsetField < tableStart + colourCount * entrySize)
-            colourCount = (pixelOffsetField - tableStart) / entrySize;
-        if (colourCount == 0)
-            return loadError(path, "palette picture without colours");
-    } else {
-        colourCount = coloursUsed;
-    }
-    const uint64_t tableEnd = tableStart + colourCount * entrySize;
-    if (tableEnd > length)
-        return loadError(path, "colour table runs past the end of the file");
-    if (hasFileHeader && pixelOffsetField < tableEnd)
-        return loadError(path, "pixel data overlaps the headers");
-    const uint64_t pixelStart = hasFileHeader ? pixelOffsetField : tableEnd;
-    if (pixelStart > length)
-        return loadError(path, "pixel offset past the end of the file");
-    const uint64_t available = length - pixelStart;
+    auto parsed = ParseBitmapHeader(prefix, prefixSize, length);
+    if (parsed.isError())
+        return loadError(path, parsed.error().message);
+    const BitmapHeader& bitmap = parsed.value();
+    const uint64_t colourCount = bitmap.paletteEntries;
+    const size_t entrySize = static_cast<size_t>(bitmap.entrySize);
+    const uint64_t available = length - bitmap.pixelOffset;
 
     uint64_t pixelBytes;
-    const bool uncompressed = compression == COMPRESSION_NONE || compression == COMPRESSION_BITFIELDS
-        || compression == COMPRESSION_ALPHABITFIELDS;
+    const bool uncompressed = bitmap.compression == BITMAP_COMPRESSION_NONE
+        || bitmap.compression == BITMAP_COMPRESSION_BITFIELDS
+        || bitmap.compression == BITMAP_COMPRESSION_ALPHABITFIELDS;
     if (uncompressed) {
         // The stored image size is often 0 or wrong; the rows are what counts.
-        const uint64_t rowSize = ((uint64_t(bitCount) * uint64_t(width) + 31) / 32) * 4;
-        if (rowSize > available / rows)
+        if (bitmap.rowSize > available / bitmap.rows)
             return loadError(path, "pixel data is truncated");
-        pixelBytes = rowSize * rows;
+        pixelBytes = bitmap.rowSize * bitmap.rows;
     } else {
-        pixelBytes = imageSizeField != 0 ? imageSizeField : available;
+        pixelBytes = bitmap.imageSize != 0 ? bitmap.imageSize : available;
         if (pixelBytes > available)
             return loadError(path, "compressed pixel data is truncated");
     }
@@ -326,38 +204,38 @@ ErrorOr<void> CDibImage::Load(const std::string& path)
 
     std::vector<uint8_t> block(INFO_HEADER_SIZE + 4 * colourCount + pixelBytes, 0);
     uint8_t* header = block.data();
-    put32(header + 0, INFO_HEADER_SIZE);
-    put32(header + 4, static_cast<uint32_t>(width));
-    put32(header + 8, static_cast<uint32_t>(height));
-    put16(header + 12, planes);
-    put16(header + 14, bitCount);
-    put32(header + 16, compression);
-    put32(header + 20, static_cast<uint32_t>(pixelBytes));
-    put32(header + 24, xResolution);
-    put32(header + 28, yResolution);
-    put32(header + 32, static_cast<uint32_t>(colourCount));
-    put32(header + 36, coloursImportant);
+    writeLe32(header + 0, INFO_HEADER_SIZE);
+    writeLe32(header + 4, static_cast<uint32_t>(bitmap.width));
+    writeLe32(header + 8, static_cast<uint32_t>(bitmap.height));
+    writeLe16(header + 12, bitmap.planes);
+    writeLe16(header + 14, bitmap.bitCount);
+    writeLe32(header + 16, bitmap.compression);
+    writeLe32(header + 20, static_cast<uint32_t>(pixelBytes));
+    writeLe32(header + 24, bitmap.xResolution);
+    writeLe32(header + 28, bitmap.yResolution);
+    writeLe32(header + 32, static_cast<uint32_t>(colourCount));
+    writeLe32(header + 36, bitmap.coloursImportant);
 
     uint8_t* table = block.data() + INFO_HEADER_SIZE;
     if (colourCount != 0) {
         std::vector<uint8_t> stored(static_cast<size_t>(colourCount * entrySize));
-        read = readExactly(file, tableStart, stored.data(), stored.size());
+        read = readExactly(file, bitmap.tableStart, stored.data(), stored.size());
         if (read.isError())
             return read;
         for (uint64_t entry = 0; entry < colourCount; ++entry)
             std::memcpy(table + 4 * entry, stored.data() + entry * entrySize, entrySize);
     }
     if (pixelBytes != 0) {
-        read = readExactly(file, pixelStart, table + 4 * colourCount, static_cast<size_t>(pixelBytes));
+        read = readExactly(file, bitmap.pixelOffset, table + 4 * colourCount, static_cast<size_t>(pixelBytes));
         if (read.isError())
             return read;
     }
 
     m_block = std::move(block);
-    m_width = static_cast<int32_t>(width);
-    m_height = static_cast<int32_t>(height);
-    m_bitCount = bitCount;
-    m_compression = compression;
+    m_width = bitmap.width;
+    m_height = bitmap.height;
+    m_bitCount = bitmap.bitCount;
+    m_compression = bitmap.compression;
     m_colourCount = static_cast<uint32_t>(colourCount);
     m_pixelBytes = static_cast<size_t>(pixelBytes);
     m_loaded = true;
@@ -368,14 +246,14 @@ int32_t CDibImage::SaveAs24Bit(const std::string& path) const
 {
     if (!m_loaded)
         return SAVE_NOTHING_LOADED;
-    if (m_compression != COMPRESSION_NONE)
+    if (m_compression != BITMAP_COMPRESSION_NONE)
         return SAVE_COMPRESSED;
     if (m_bitCount != 4 && m_bitCount != 8)
         return SAVE_UNSUPPORTED_DEPTH;
 
     const uint64_t rows = m_height < 0 ? uint64_t(-int64_t(m_height)) : uint64_t(m_height);
-    const uint64_t outputRow = ((24 * uint64_t(m_width) + 31) / 32) * 4;
-    const uint64_t fileSize = FILE_HEADER_SIZE + INFO_HEADER_SIZE + outputRow * rows;
+    const uint64_t outputRow = BitmapRowSize(uint64_t(m_width), 24);
+    const uint64_t fileSize = BITMAP_FILE_HEADER_SIZE + INFO_HEADER_SIZE + outputRow * rows;
     if (fileSize > LARGEST_BITMAP_FILE)
         return SAVE_CANNOT_CREATE;
 

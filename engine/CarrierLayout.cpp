@@ -1,11 +1,12 @@
 #include "engine/CarrierLayout.h"
 
+#include "engine/BitmapHeader.h"
+#include "engine/LittleEndian.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 
 #include <algorithm>
 #include <cassert>
-#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -14,14 +15,7 @@ namespace devadire {
 namespace {
 
 // Bitmaps.
-constexpr uint64_t BITMAP_FILE_HEADER_SIZE = 14;
-constexpr uint64_t BITMAP_INFO_HEADER_SIZE = 40;
 constexpr uint64_t BITMAP_PLAIN_HEADERS = BITMAP_FILE_HEADER_SIZE + BITMAP_INFO_HEADER_SIZE;
-constexpr uint32_t BITMAP_CORE_HEADER_SIZE = 12;
-constexpr uint32_t BITMAP_OS2_HEADER_SIZE = 64; // compression 3 means Huffman coding there
-constexpr uint32_t BITMAP_LARGEST_HEADER_SIZE = 124;
-constexpr uint32_t BI_RGB = 0;
-constexpr uint32_t BI_BITFIELDS = 3;
 // A few bytes after the pixels (some writers round the file up) are harmless junk in the
 // embedding area; anything longer is other data (an ICC profile, say) and is dropped.
 constexpr uint64_t BITMAP_TOLERATED_TRAILING_BYTES = 16;
@@ -62,21 +56,6 @@ constexpr size_t VOC_MAX_BLOCKS = 1 << 16;
 
 constexpr size_t READ_WINDOW_SIZE = 4096;
 constexpr size_t COPY_BUFFER_SIZE = 1 << 16;
-
-uint16_t read16(const uint8_t* bytes)
-{
-    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-}
-
-uint32_t read24(const uint8_t* bytes)
-{
-    return uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16);
-}
-
-uint32_t read32(const uint8_t* bytes)
-{
-    return read24(bytes) | (uint32_t(bytes[3]) << 24);
-}
 
 void append(std::vector<uint8_t>& out, const void* bytes, size_t size)
 {
@@ -191,141 +170,52 @@ private:
 
 // Bitmaps -----------------------------------------------------------------------------------------
 
-bool isKnownInfoHeaderSize(uint32_t size)
-{
-    switch (size) {
-    case 12:
-    case 40:
-    case 52:
-    case 56:
-    case 64:
-    case 108:
-    case 124:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Bit fields that say the same as an uncompressed picture (5-5-5 for 16 bits, 8-8-8 for 32).
-bool hasDefaultMasks(uint16_t bitCount, const uint8_t* masks)
+bool hasDefaultMasks(const BitmapHeader& bitmap)
 {
-    const uint32_t red = read32(masks);
-    const uint32_t green = read32(masks + 4);
-    const uint32_t blue = read32(masks + 8);
-    if (bitCount == 16)
-        return red == 0x7C00 && green == 0x03E0 && blue == 0x001F;
-    return red == 0x00FF0000 && green == 0x0000FF00 && blue == 0x000000FF;
+    if (bitmap.bitCount == 16)
+        return bitmap.redMask == 0x7C00 && bitmap.greenMask == 0x03E0 && bitmap.blueMask == 0x001F;
+    return bitmap.redMask == 0x00FF0000 && bitmap.greenMask == 0x0000FF00 && bitmap.blueMask == 0x000000FF;
 }
 
 ErrorOr<Plan> inspectBitmap(HeaderReader& reader)
 {
     const uint64_t length = reader.length();
-    uint8_t start[BITMAP_FILE_HEADER_SIZE + 4];
-    auto got = reader.read(0, start, sizeof start);
-    if (got.isError())
-        return got.error();
-    if (!got.value())
+    if (length < BITMAP_FILE_HEADER_SIZE + 4)
         return unsupported("too short for a bitmap");
-    if (start[0] != 'B' || start[1] != 'M')
-        return unsupported("does not start with \"BM\"");
-    const uint64_t pixelOffset = read32(start + 10);
-    const uint32_t headerSize = read32(start + 14);
-    if (!isKnownInfoHeaderSize(headerSize))
-        return unsupported("info header size " + std::to_string(headerSize) + " is not supported");
-    uint8_t info[BITMAP_LARGEST_HEADER_SIZE];
-    got = reader.read(BITMAP_FILE_HEADER_SIZE, info, headerSize);
+    uint8_t prefix[BITMAP_PREFIX_SIZE];
+    const size_t prefixSize = static_cast<size_t>(std::min<uint64_t>(length, sizeof prefix));
+    auto got = reader.read(0, prefix, prefixSize);
     if (got.isError())
         return got.error();
-    if (!got.value())
-        return unsupported("info header runs past the end of the file");
+    if (prefix[0] != 'B' || prefix[1] != 'M')
+        return unsupported("does not start with \"BM\"");
+    auto parsed = ParseBitmapHeader(prefix, prefixSize, length);
+    if (parsed.isError())
+        return unsupported(parsed.error().message);
+    const BitmapHeader& bitmap = parsed.value();
 
-    const bool core = headerSize == BITMAP_CORE_HEADER_SIZE;
-    int64_t width;
-    int64_t height;
-    uint16_t planes;
-    uint16_t bitCount;
-    uint32_t compression = BI_RGB;
-    uint32_t xResolution = 0;
-    uint32_t yResolution = 0;
-    uint32_t coloursUsed = 0;
-    uint32_t coloursImportant = 0;
-    if (core) {
-        width = read16(info + 4);
-        height = read16(info + 6);
-        planes = read16(info + 8);
-        bitCount = read16(info + 10);
-    } else {
-        width = static_cast<int32_t>(read32(info + 4));
-        height = static_cast<int32_t>(read32(info + 8));
-        planes = read16(info + 12);
-        bitCount = read16(info + 14);
-        compression = read32(info + 16);
-        xResolution = read32(info + 24);
-        yResolution = read32(info + 28);
-        coloursUsed = read32(info + 32);
-        coloursImportant = read32(info + 36);
-    }
-    if (width <= 0)
-        return unsupported("width " + std::to_string(width) + " is not positive");
-    if (height == 0 || height == INT32_MIN)
-        return unsupported("height " + std::to_string(height) + " is not usable");
-    const bool knownDepth = bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 24
-        || (!core && (bitCount == 16 || bitCount == 32));
-    if (!knownDepth)
-        return unsupported("depth " + std::to_string(bitCount) + " is not supported");
-    const uint64_t rows = height < 0 ? uint64_t(-height) : uint64_t(height);
-
-    uint64_t tableStart = BITMAP_FILE_HEADER_SIZE + headerSize;
-    if (compression == BI_BITFIELDS && headerSize != BITMAP_OS2_HEADER_SIZE && (bitCount == 16 || bitCount == 32)) {
-        uint8_t masks[12];
-        if (headerSize == BITMAP_INFO_HEADER_SIZE) {
-            got = reader.read(tableStart, masks, sizeof masks);
-            if (got.isError())
-                return got.error();
-            if (!got.value())
-                return unsupported("colour masks run past the end of the file");
-            tableStart += sizeof masks;
-        } else {
-            std::memcpy(masks, info + 40, sizeof masks);
-        }
-        if (!hasDefaultMasks(bitCount, masks))
+    const bool bitFieldDepth = bitmap.bitCount == 16 || bitmap.bitCount == 32;
+    if (bitmap.compression == BITMAP_COMPRESSION_BITFIELDS && bitmap.headerSize != BITMAP_OS2_HEADER_SIZE
+        && bitFieldDepth) {
+        if (!hasDefaultMasks(bitmap))
             return unsupported("colour masks other than the uncompressed layout's");
-    } else if (compression != BI_RGB) {
-        return unsupported("compressed (method " + std::to_string(compression) + ")");
+    } else if (bitmap.compression != BITMAP_COMPRESSION_NONE) {
+        return unsupported("compressed (method " + std::to_string(bitmap.compression) + ")");
     }
 
-    const uint64_t entrySize = core ? 3 : 4;
-    uint64_t entries = 0;
-    if (bitCount <= 8) {
-        const uint32_t fullTable = 1u << bitCount;
-        if (coloursUsed > fullTable)
-            return unsupported(std::to_string(coloursUsed) + " colours for depth " + std::to_string(bitCount));
-        entries = coloursUsed != 0 ? coloursUsed : fullTable;
-        // Old core-format writers often store only the colours they use.
-        if (core && pixelOffset > tableStart && pixelOffset < tableStart + entries * entrySize)
-            entries = (pixelOffset - tableStart) / entrySize;
-        if (entries == 0)
-            return unsupported("palette picture without colours");
-    }
-    // Deeper pictures may carry a display palette; it is dropped, but it must fit where it claims
-    // to be.
-    const uint64_t storedEntries = bitCount <= 8 ? entries : coloursUsed;
-    if (pixelOffset > length)
-        return unsupported("pixel offset lies past the end of the file");
-    if (tableStart + storedEntries * entrySize > pixelOffset)
-        return unsupported("pixel data overlaps the headers or the colour table");
-
-    const uint64_t rowSize = ((uint64_t(bitCount) * uint64_t(width) + 31) / 32) * 4;
+    // Deeper pictures may carry a display palette; it is dropped.
+    const uint64_t entries = bitmap.bitCount <= 8 ? bitmap.paletteEntries : 0;
+    const uint64_t pixelOffset = bitmap.pixelOffset;
     const uint64_t available = length - pixelOffset;
-    if (rowSize > available / rows)
+    if (bitmap.rowSize > available / bitmap.rows)
         return unsupported("pixel data is truncated");
-    const uint64_t pixelBytes = rowSize * rows;
+    const uint64_t pixelBytes = bitmap.rowSize * bitmap.rows;
     const uint64_t paletteBytes = 4 * entries;
     if (BITMAP_PLAIN_HEADERS + paletteBytes + pixelBytes > UINT32_MAX)
         return unsupported("picture is too large");
 
-    if (headerSize == BITMAP_INFO_HEADER_SIZE && compression == BI_RGB
+    if (bitmap.headerSize == BITMAP_INFO_HEADER_SIZE && bitmap.compression == BITMAP_COMPRESSION_NONE
         && pixelOffset == BITMAP_PLAIN_HEADERS + paletteBytes
         && available - pixelBytes < BITMAP_TOLERATED_TRAILING_BYTES) {
         Plan plan;
@@ -341,19 +231,19 @@ ErrorOr<Plan> inspectBitmap(HeaderReader& reader)
     append32(head, 0); // both reserved fields
     append32(head, static_cast<uint32_t>(BITMAP_PLAIN_HEADERS + paletteBytes));
     append32(head, BITMAP_INFO_HEADER_SIZE);
-    append32(head, static_cast<uint32_t>(width));
-    append32(head, static_cast<uint32_t>(height));
-    append16(head, planes);
-    append16(head, bitCount);
-    append32(head, BI_RGB);
+    append32(head, static_cast<uint32_t>(bitmap.width));
+    append32(head, static_cast<uint32_t>(bitmap.height));
+    append16(head, bitmap.planes);
+    append16(head, bitmap.bitCount);
+    append32(head, BITMAP_COMPRESSION_NONE);
     append32(head, static_cast<uint32_t>(pixelBytes));
-    append32(head, xResolution);
-    append32(head, yResolution);
+    append32(head, bitmap.xResolution);
+    append32(head, bitmap.yResolution);
     append32(head, static_cast<uint32_t>(entries));
-    append32(head, std::min<uint32_t>(coloursImportant, static_cast<uint32_t>(entries)));
+    append32(head, std::min<uint32_t>(bitmap.coloursImportant, static_cast<uint32_t>(entries)));
     for (uint64_t entry = 0; entry < entries; ++entry) {
         uint8_t colour[4] = {0, 0, 0, 0};
-        got = reader.read(tableStart + entry * entrySize, colour, static_cast<size_t>(entrySize));
+        got = reader.read(bitmap.tableStart + entry * bitmap.entrySize, colour, static_cast<size_t>(bitmap.entrySize));
         if (got.isError())
             return got.error();
         assert(got.value()); // the table lies before the pixel offset, inside the file
@@ -380,7 +270,7 @@ ErrorOr<Plan> inspectWav(HeaderReader& reader)
         return got.error();
     if (!got.value() || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
         return unsupported("not a RIFF WAVE file");
-    const uint32_t riffSize = read32(riff + 4);
+    const uint32_t riffSize = readLe32(riff + 4);
 
     ChunkPlace fmt;
     ChunkPlace data;
@@ -396,7 +286,7 @@ ErrorOr<Plan> inspectWav(HeaderReader& reader)
         got = reader.read(position, header, sizeof header);
         if (got.isError())
             return got.error();
-        const uint32_t size = read32(header + 4);
+        const uint32_t size = readLe32(header + 4);
         const uint64_t body = position + 8;
         const uint64_t available = length - body;
         if (!fmt.found && std::memcmp(header, "fmt ", 4) == 0) {
@@ -436,20 +326,20 @@ ErrorOr<Plan> inspectWav(HeaderReader& reader)
     if (!data.found)
         return unsupported("no data chunk");
 
-    uint16_t tag = read16(format);
-    const uint16_t channels = read16(format + 2);
-    const uint32_t sampleRate = read32(format + 4);
-    const uint32_t byteRate = read32(format + 8);
-    const uint16_t blockAlign = read16(format + 12);
-    const uint16_t bitsPerSample = read16(format + 14);
+    uint16_t tag = readLe16(format);
+    const uint16_t channels = readLe16(format + 2);
+    const uint32_t sampleRate = readLe32(format + 4);
+    const uint32_t byteRate = readLe32(format + 8);
+    const uint16_t blockAlign = readLe16(format + 12);
+    const uint16_t bitsPerSample = readLe16(format + 14);
     const bool extensible = tag == WAVE_FORMAT_EXTENSIBLE;
     if (extensible) {
-        if (fmt.size < WAV_EXTENSIBLE_FMT_SIZE || read16(format + 16) < 22)
+        if (fmt.size < WAV_EXTENSIBLE_FMT_SIZE || readLe16(format + 16) < 22)
             return unsupported("extensible format without its sub-format");
         const uint8_t* subFormat = format + 24;
         if (std::memcmp(subFormat + 2, WAV_SUBFORMAT_GUID_TAIL, sizeof WAV_SUBFORMAT_GUID_TAIL) != 0)
             return unsupported("extensible format with a non-standard sub-format");
-        tag = read16(subFormat);
+        tag = readLe16(subFormat);
         if (tag != WAVE_FORMAT_PCM && tag != WAVE_FORMAT_IEEE_FLOAT)
             return unsupported("extensible sub-format " + std::to_string(tag) + " is neither PCM nor float");
     } else if (tag != WAVE_FORMAT_PCM && tag != WAVE_FORMAT_IEEE_FLOAT && tag != WAVE_FORMAT_ALAW
@@ -515,7 +405,7 @@ ErrorOr<Plan> inspectVoc(HeaderReader& reader)
         return got.error();
     if (!got.value() || std::memcmp(header, VOC_MAGIC, VOC_MAGIC_SIZE) != 0)
         return unsupported("not a Creative Voice File");
-    const uint16_t headerSize = read16(header + 20);
+    const uint16_t headerSize = readLe16(header + 20);
     if (headerSize < VOC_HEADER_SIZE)
         return unsupported("header size " + std::to_string(headerSize) + " is too small");
     if (headerSize > length)
@@ -548,7 +438,7 @@ ErrorOr<Plan> inspectVoc(HeaderReader& reader)
         if (!got.value())
             return unsupported("block header at offset " + std::to_string(position) + " is truncated");
         const uint8_t type = blockHeader[0];
-        const uint32_t size = read24(blockHeader + 1);
+        const uint32_t size = readLe24(blockHeader + 1);
         const uint64_t body = position + 4;
         const std::string where = "block of type " + std::to_string(type) + " at offset " + std::to_string(position);
         if (size > length - body)
