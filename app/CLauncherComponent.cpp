@@ -53,51 +53,51 @@ std::vector<std::string> splitParameterText(const std::string& text)
 
 } // namespace
 
-CLauncherComponent::CLauncherComponent(CommandId commandId, std::string title, std::string iconName, LaunchSpec spec,
-                                       FolderSource programFolder)
+CLauncherComponent::CLauncherComponent(CommandId commandId, std::string title, std::string iconName,
+                                       SiblingProgram program, FolderSource programFolder)
     : CAppComponent(commandId, ComponentKind::Launcher, std::move(title), std::move(iconName))
-    , m_spec(std::move(spec))
+    , m_program(std::move(program))
     , m_programFolder(std::move(programFolder))
 { }
 
-LaunchSpec CLauncherComponent::VaultSpec()
+SiblingProgram CLauncherComponent::VaultProgram()
 {
-    LaunchSpec spec;
-    spec.executable = "vault.exe";
-    spec.arguments = LaunchArguments::Fixed;
-    spec.fixedArguments = {"-e"};
-    spec.startInProgramFolder = true;
-    spec.failure = LaunchFailure::Silent;
-    return spec;
+    SiblingProgram program;
+    program.executable = "vault.exe";
+    program.arguments = LaunchArguments::Fixed;
+    program.fixedArguments = {"-e"};
+    program.startInProgramFolder = true;
+    program.failure = LaunchFailure::Silent;
+    return program;
 }
 
-LaunchSpec CLauncherComponent::WiperSpec()
+SiblingProgram CLauncherComponent::WiperProgram()
 {
-    LaunchSpec spec;
-    spec.executable = "wiper.exe";
-    spec.arguments = LaunchArguments::CallerText;
-    spec.failure = LaunchFailure::Message;
-    return spec;
+    SiblingProgram program;
+    program.executable = "wiper.exe";
+    program.arguments = LaunchArguments::CallerText;
+    program.failure = LaunchFailure::Message;
+    return program;
 }
 
-LaunchSpec CLauncherComponent::DeskLockSpec()
+SiblingProgram CLauncherComponent::DeskLockProgram()
 {
-    LaunchSpec spec;
-    spec.executable = "desklock.exe";
-    spec.arguments = LaunchArguments::Fixed;
-    spec.startInProgramFolder = true;
-    spec.failure = LaunchFailure::ErrorWithReference;
-    spec.referenceCode = REFERENCE_SLKC0001;
-    return spec;
+    SiblingProgram program;
+    program.executable = "desklock.exe";
+    program.arguments = LaunchArguments::Fixed;
+    program.startInProgramFolder = true;
+    program.failure = LaunchFailure::ErrorWithReference;
+    program.referenceCode = REFERENCE_SLKC0001;
+    return program;
 }
 
-LaunchSpec CLauncherComponent::QuietPadSpec()
+SiblingProgram CLauncherComponent::QuietPadProgram()
 {
-    LaunchSpec spec;
-    spec.executable = "qpad.exe";
-    spec.arguments = LaunchArguments::FileBesideProgram;
-    spec.failure = LaunchFailure::Message;
-    return spec;
+    SiblingProgram program;
+    program.executable = "qpad.exe";
+    program.arguments = LaunchArguments::FileBesideProgram;
+    program.failure = LaunchFailure::Message;
+    return program;
 }
 
 std::string CLauncherComponent::FindProgram(const std::string& folder, const std::string& executable)
@@ -119,16 +119,16 @@ std::string CLauncherComponent::FindProgram(const std::string& folder, const std
 bool CLauncherComponent::Launch(const std::string& callerText)
 {
     const std::string folder = withTrailingSlash(m_programFolder ? m_programFolder() : std::string());
-    const std::string program = FindProgram(folder, m_spec.executable);
-    if (program.empty()) {
+    const std::string path = FindProgram(folder, m_program.executable);
+    if (path.empty()) {
         reportFailure();
         return false;
     }
 
     std::vector<std::string> arguments;
-    switch (m_spec.arguments) {
+    switch (m_program.arguments) {
     case LaunchArguments::Fixed:
-        arguments = m_spec.fixedArguments;
+        arguments = m_program.fixedArguments;
         break;
     case LaunchArguments::CallerText:
         arguments = splitParameterText(callerText);
@@ -140,14 +140,14 @@ bool CLauncherComponent::Launch(const std::string& callerText)
     }
 
     platform::ProcessResult result;
-    if (m_spec.startInProgramFolder) {
+    if (m_program.startInProgramFolder) {
         // The process layer starts programs in our working folder; a shell changes into the
         // program folder first and then replaces itself with the program.
-        std::vector<std::string> shellArguments = {"-c", "cd -- \"$0\" && exec \"$@\"", folder, program};
+        std::vector<std::string> shellArguments = {"-c", "cd -- \"$0\" && exec \"$@\"", folder, path};
         shellArguments.insert(shellArguments.end(), arguments.begin(), arguments.end());
         result = platform::startProcess("/bin/sh", shellArguments, m_wait);
     } else {
-        result = platform::startProcess(program, arguments, m_wait);
+        result = platform::startProcess(path, arguments, m_wait);
     }
     if (!result.started) {
         reportFailure();
@@ -174,12 +174,12 @@ uint32_t CLauncherComponent::HandleNotification(NotificationCode code, void* dat
 
 void CLauncherComponent::reportFailure()
 {
-    if (m_spec.failure == LaunchFailure::Silent)
+    if (m_program.failure == LaunchFailure::Silent)
         return;
-    std::string text = FormatString(GetString(STRING_CANNOT_START_PROGRAM), m_spec.executable);
+    std::string text = FormatString(GetString(STRING_CANNOT_START_PROGRAM), m_program.executable);
     platform::MessageIcon icon = platform::MessageIcon::None;
-    if (m_spec.failure == LaunchFailure::ErrorWithReference) {
-        text = WithReferenceCode(text, m_spec.referenceCode);
+    if (m_program.failure == LaunchFailure::ErrorWithReference) {
+        text = WithReferenceCode(text, m_program.referenceCode);
         icon = platform::MessageIcon::Error;
     }
     UserInterface().messageBox(text, platform::MessageButtons::Ok, icon);

@@ -11,7 +11,7 @@ namespace devadire {
 
 // Where a launcher's program arguments come from.
 enum class LaunchArguments {
-    Fixed, // the fixed arguments of the spec
+    Fixed, // the fixed arguments below
     CallerText, // the caller's text, split into words like a command line
     FileBesideProgram, // the program folder joined with the caller's file name, if that file exists
 };
@@ -24,7 +24,7 @@ enum class LaunchFailure {
 };
 
 // One sibling program of the suite.
-struct LaunchSpec
+struct SiblingProgram
 {
     std::string executable; // file name in the program folder, e.g. "vault.exe"
     LaunchArguments arguments = LaunchArguments::Fixed;
@@ -47,21 +47,21 @@ public:
     // Gives the program folder ("ExeDir") at the time of the call.
     using FolderSource = std::function<std::string()>;
 
-    CLauncherComponent(CommandId commandId, std::string title, std::string iconName, LaunchSpec spec,
+    CLauncherComponent(CommandId commandId, std::string title, std::string iconName, SiblingProgram program,
                        FolderSource programFolder);
 
-    static LaunchSpec VaultSpec();
-    static LaunchSpec WiperSpec();
-    static LaunchSpec DeskLockSpec();
-    static LaunchSpec QuietPadSpec();
+    static SiblingProgram VaultProgram();
+    static SiblingProgram WiperProgram();
+    static SiblingProgram DeskLockProgram();
+    static SiblingProgram QuietPadProgram();
 
-    const LaunchSpec& Spec() const { return m_spec; }
+    const SiblingProgram& Program() const { return m_program; }
 
     // Detach (the default) leaves the program running; UntilExit waits for it (tests).
     void SetProcessWait(platform::ProcessWait wait) { m_wait = wait; }
 
-    // Starts the program with the caller's text; on failure shows what the spec says. True when
-    // the program started.
+    // Starts the program with the caller's text; a failure is reported as its `failure` says.
+    // True when the program started.
     bool Launch(const std::string& callerText = {});
 
     // 30: Launch with the data as text; answers 1 when the program started, else 0. Every other
@@ -74,7 +74,7 @@ public:
 private:
     void reportFailure();
 
-    LaunchSpec m_spec;
+    SiblingProgram m_program;
     FolderSource m_programFolder;
     platform::ProcessWait m_wait = platform::ProcessWait::Detach;
 };

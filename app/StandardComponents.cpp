@@ -21,14 +21,14 @@ std::vector<std::unique_ptr<CAppComponent>> CreateStandardComponents(const Stand
                                                           title(STRING_TITLE_PASSWORD_MANAGEMENT),
                                                           "password-management"));
     components.push_back(std::make_unique<CLauncherComponent>(COMMAND_VAULT, title(STRING_TITLE_VAULT), "vault",
-                                                              CLauncherComponent::VaultSpec(), setup.programFolder));
+                                                              CLauncherComponent::VaultProgram(), setup.programFolder));
     components.push_back(std::make_unique<CLauncherComponent>(COMMAND_WIPER, title(STRING_TITLE_WIPER), "wiper",
-                                                              CLauncherComponent::WiperSpec(), setup.programFolder));
+                                                              CLauncherComponent::WiperProgram(), setup.programFolder));
     components.push_back(std::make_unique<CLauncherComponent>(COMMAND_DESKLOCK, title(STRING_TITLE_DESKLOCK),
-                                                              "desklock", CLauncherComponent::DeskLockSpec(),
+                                                              "desklock", CLauncherComponent::DeskLockProgram(),
                                                               setup.programFolder));
     components.push_back(std::make_unique<CLauncherComponent>(COMMAND_QUIET_PAD, title(STRING_TITLE_QUIET_PAD),
-                                                              "quiet-pad", CLauncherComponent::QuietPadSpec(),
+                                                              "quiet-pad", CLauncherComponent::QuietPadProgram(),
                                                               setup.programFolder));
     components.push_back(
         std::make_unique<CHelpComponent>(COMMAND_HELP, title(STRING_TITLE_HELP), "help", setup.language));

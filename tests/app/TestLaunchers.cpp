@@ -182,9 +182,9 @@ TEST_F(LauncherTest, OnlyExecutableFilesCount)
 TEST(Launcher, WithoutAProgramFolderNothingIsLookedUpInThePath)
 {
     platform::ScriptedUserInterface ui;
-    LaunchSpec spec = CLauncherComponent::QuietPadSpec();
-    spec.executable = "sh"; // exists in PATH
-    CLauncherComponent launcher(COMMAND_QUIET_PAD, "Quiet Pad", {}, spec, [] { return std::string(); });
+    SiblingProgram program = CLauncherComponent::QuietPadProgram();
+    program.executable = "sh"; // exists in PATH
+    CLauncherComponent launcher(COMMAND_QUIET_PAD, "Quiet Pad", {}, program, [] { return std::string(); });
     launcher.SetProcessWait(platform::ProcessWait::UntilExit);
     platform::setCurrentUserInterface(&ui);
     EXPECT_FALSE(launcher.Launch());
