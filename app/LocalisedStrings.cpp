@@ -41,4 +41,12 @@ std::string FormatString(const std::string& pattern, const std::string& value)
     return pattern.substr(0, at) + value + pattern.substr(at + 2);
 }
 
+std::string FormatInteger(const std::string& pattern, int64_t value)
+{
+    auto at = pattern.find("%i");
+    if (at == std::string::npos)
+        return pattern;
+    return pattern.substr(0, at) + std::to_string(value) + pattern.substr(at + 2);
+}
+
 } // namespace devadire

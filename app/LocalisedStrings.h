@@ -19,5 +19,7 @@ std::string GetString(uint32_t id, Language language);
 
 // Replaces the first "%s" of `pattern` by `value`.
 std::string FormatString(const std::string& pattern, const std::string& value);
+// Replaces the first "%i" of `pattern` by `value` in decimal.
+std::string FormatInteger(const std::string& pattern, int64_t value);
 
 } // namespace devadire

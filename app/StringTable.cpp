@@ -20,8 +20,75 @@ namespace {
     "die Sicherheitskopie der Trägerdatei erst nach der Konvertierung erstellt wird, wenn Sie die Option "             \
     "'Sicherheitskopie erstellen' aktiviert haben.\n\nSoll diese Datei in das 24-Bit-Format konvertiert werden?"
 
-// Sorted by id.
+// Texts that have no German translation of their own show the English text in both tables.
+#define BOTH_LANGUAGES(text) text, text
+
+// Sorted by id (checked by the tests).
 const StringTableEntry TABLE[] = {
+    {134,
+     "Do you want to set the current file as the standard password file?\n\nThis file will be opened every time you "
+     "start Password Management.",
+     "Soll die aktuelle Datei zu Ihrer Standard-Passwort-Datei werden?\n\nDiese Datei wird dann bei jedem Aufruf des "
+     "Passwort-Managements geöffnet."},
+    {142, "Do you want to create the KeyLink demo files high.vef, medium.vef, low1.vef and low2.vef?",
+     "Sollen die KeyLink-Demodateien high.vef, medium.vef, low1.vef und low2.vef erstellt werden?"},
+    {169,
+     BOTH_LANGUAGES("Welcome to Devadire II Password Management.\nSave your passwords in one encrypted file and "
+                    "remember only one password to access all the others.\n\nAdd all your passwords, PINs, etc. "
+                    "to the password list, then click 'Close and secure'.")},
+    {176, "Do you want to shred the original files now?", "Sollen die Originaldateien jetzt vernichtet werden?"},
+    {178, "Configuration", "Konfiguration"},
+    {179,
+     BOTH_LANGUAGES("Microsoft Internet Explorer 4.0 or later could not be detected.  Devadire cannot be run "
+                    "properly without Microsoft Internet Explorer 4.0 or any later version being installed on "
+                    "this system. Do you wish to continue anyway?")},
+    {180,
+     BOTH_LANGUAGES("Warning! Windows can't be shut down while Devadire II Security Suite is running. Exit Devadire "
+                    "II Security Suite and retry shutting down Windows.")},
+    {1153, BOTH_LANGUAGES("Devadire II Security Suite")},
+    // The language tag of the table (see LanguageCode.h).
+    {1155, "ENG", "GER"},
+    {1157, BOTH_LANGUAGES("Devadire Explorer")},
+    {1158, BOTH_LANGUAGES("KeyLink 3D")},
+    {1159, "Password Management (free online PIN service at pins.divova.example)", "Passwort-Management"},
+    {1160, BOTH_LANGUAGES("Devadire Wiper")},
+    {1161, BOTH_LANGUAGES("Devadire DeskLock")},
+    {1162, BOTH_LANGUAGES("Quiet Pad")},
+    {1163, "Help and Tutorial", "Hilfe und Erste Schritte"},
+    {1172, "Description", "Beschreibung"},
+    {1173, "Info", "Info"},
+    {1175, "Good through", "Gültig bis"},
+    {1176, "Days to invalidity", "Tage bis Ungültigkeit"},
+    {1177, "Type", "Typ"},
+    {1193, "Components", "Komponenten"},
+    {1195, "Password Management could not find the file \"%s\".",
+     "Passwort-Management konnte die Datei \"%s\" nicht finden."},
+    {1201, "Create Fingerprint", "Fingerabdruck erstellen"},
+    {1203, "Could not open file \"%s\". Error code %i.", "Datei \"%s\" konnte nicht geöffnet werden. Fehlercode %i."},
+    {1204, "The card could not be loaded.", "Die Karte konnte nicht geladen werden."},
+    {1205, BOTH_LANGUAGES("Do you want to copy %i password(s) to the local file?")},
+    {1206, BOTH_LANGUAGES("Do you want to copy %i password(s) to the SmartCard?")},
+    {1208, "The file/folder was modified since the fingerprint has been created.",
+     "Die Datei/Der Ordner wurde seit dem Erstellen des Fingerabdrucks verändert."},
+    {1210, BOTH_LANGUAGES("Devadire Vault")},
+    {1211, BOTH_LANGUAGES("No password entries selected.")},
+    // The placeholder names the sibling program that could not be started.
+    {1212, "The program %s could not be started. Please reinstall Devadire.",
+     "Das Programm %s konnte nicht gestartet werden. Bitte installieren Sie Devadire erneut."},
+    {1213, "Could not execute or browse to \"%s\".", "Aufruf von \"%s\" fehlgeschlagen."},
+    {1215, "An error occured during the creation of the fingerprint. A possible reason is a file access violation.",
+     "Es ist ein Fehler beim Erstellen des Fingerabdrucks aufgetreten. Ein möglicher Grund ist eine "
+     "Dateizugriffsverletzung."},
+    {1216, "Please select a folder to create a fingerprint from.",
+     "Bitte wählen Sie einen Ordner aus, von dem ein Fingerabdruck erzeugt werden soll."},
+    {1218, "Could not create random data.", "Zufallsdaten konnten nicht erzeugt werden."},
+    {1224,
+     "The PKEx Wizard has finished. Now it's your turn!\n\n1. Send the carrier file \"%s\" to your communication "
+     "partner.\n\n2. Wait for your communication partner's response. He will send you another carrier file.\n\n3. "
+     "Restart the PKEx Wizard and follow the instructions.",
+     "Der PKEx-Assistent ist fertig. Jetzt sind Sie dran!\n\n1. Senden Sie die Trägerdatei \"%s\" an Ihren "
+     "Kommunikationspartner.\n\n2. Warten Sie auf die Antwort Ihres Kommunikationspartners. Er wird Ihnen eine weitere "
+     "Trägerdatei senden.\n\n3. Starten Sie den PKEx-Assistenten erneut und folgen Sie den Anweisungen."},
     {1225, "Cannot identify carrier file type.", "Trägerdatei konnte nicht identifiziert werden."},
     {1227,
      "This version of Devadire cannot open this file. You need to obtain a newer version. See help for details on how "
@@ -49,9 +116,85 @@ const StringTableEntry TABLE[] = {
      "Sie auf 'OK', und wählen Sie dann eine andere Datei."},
     {1243, "The format of this BMP/DIB carrier file is not supported.",
      "Das Format dieser BMP/DIB-Datei wird nicht unterstzützt."},
+    {1244, BOTH_LANGUAGES("Really delete %i password entries?")},
+    {1245,
+     "The Session Key (the key you and your communication partner agree on) is being calculated. This can take up to "
+     "a minute depending on your computer.",
+     "Der Sitzungs-Schlüssel (der Schlüssel den Sie mit Ihrem Kommunikationspartner vereinbaren) wird berechnet. Dies "
+     "kann - abhängig von Ihrem Computer - bis zu einer Minute dauern."},
+    {1246,
+     "The Public Key for invisible key agreement is being calculated. This can take up to a minute depending on your "
+     "computer.",
+     "Der Öffentliche Schlüssel für den unsichtbaren Schlüsselaustausch wird berechnet. Dies kann - abhängig von Ihrem "
+     "Computer - bis zu einer Minute dauern."},
     {1247, "Processing data...", "Daten werden verarbeitet..."},
+    {1252, "The KeyLinked file was modified since the last fingerprint has been created.",
+     "Die Datei, auf die der KeyLink verweist, wurde seit der letzten Aktualisierung des Fingerabdrucks verändert."},
     {1260, "Shredding temporary files...", "Temporäre Dateien werden vernichtet..."},
+    {1281, BOTH_LANGUAGES("Invisibly agree on password (PKEx)")},
+    {1284,
+     "Your session key has been saved to the password entry you selected. Now you have the session key, but your "
+     "communication partner has not. Please send the carrier file to your communication partner so he can create the "
+     "same session key.",
+     "Ihr Sitzungs-Schlüssel wurde im ausgewählten Passwort-Eintrag gespeichert. Jetzt haben Sie den "
+     "Sitzungs-Schlüssel, aber Ihr Kommunikationspartner noch nicht. Bitte senden Sie die Trägerdatei an Ihren "
+     "Kommunikationspartner, damit dieser den selben Sitzungs-Schlüssel erzeugen kann."},
+    {1285,
+     "Your session key has been saved to the password entry you selected. Both you and your communication partner now "
+     "have the same session key. You may now start using it to exchange data.",
+     "Ihr Sitzungs-Schlüssel wurde im ausgewählten Passwort-Eintrag gespeichert. Sie und Ihr Kommunikationspartner "
+     "verfügen nun über den selben Sitzungs-Schlüssel. Sie können ihn nun dazu verwenden verschlüsselte Daten "
+     "auszutauschen."},
+    {1288, BOTH_LANGUAGES("Please enter the password to decrypt data from \"%s\". Passwords are case-sensitive.")},
+    {1290, BOTH_LANGUAGES("Name")},
+    {1291, BOTH_LANGUAGES("Size")},
+    {1292, BOTH_LANGUAGES("Type")},
+    {1293, BOTH_LANGUAGES("Last modified")},
     {1298, "Access to carrier file denied.", "Der Zugriff auf die Trägerdatei wurde verwehrt."},
+    // The feedback page, one address per language.
+    {1306, "https://www.divova.example/devadire/feedback/en", "https://www.divova.example/devadire/feedback/de"},
+    {1307,
+     "Please choose a carrier file to secretly transmit the public part of your PKEx key pair to your communication "
+     "partner.\n",
+     "Bitte wählen Sie eine Trägerdatei, mit der der öffentliche Teil Ihres PKEx-Schlüsselpaars zu Ihrem "
+     "Kommunikationspartner übertragen werden soll.\n"},
+    {1308, "\nNOTE: Do NOT choose the carrier file you just received!\n",
+     "\nHINWEIS: Wählen Sie NICHT die Trägerdatei, die Sie gerade erhalten haben!\n"},
+    {1309, "\nClick 'Next' to choose this carrier file.",
+     "\nKlicken Sie auf 'Weiter', um diese Trägerdatei auszuwählen."},
+    {1310,
+     "Do not choose the same carrier file you received to hide your Public Key within.\n\nPlease choose a different "
+     "carrier file.",
+     "Wählen Sie nicht die Trägerdatei, die Sie gerade erhalten haben, um Ihren Öffentlichen Schlüssel darin zu "
+     "verstecken.\n\nBitte wählen Sie eine andere Trägerdatei."},
+    {1311, "Internal error while Carrier Creator initialization.",
+     "Interner Fehler bei der Initialisierung der CarrierCreator-Komponente."},
+    {1312, "Communication with [my partner]", "Kommunikation mit [meinem Partner]"},
+    {1313, "Could not generate session key.", "Sitzungs-Schlüssel konnte nicht erzeugt werden."},
+    {1314, "Description", "Beschreibung"},
+    {1315,
+     "Do you want Devadire to attach the file \"%s\" to an email so you can send it now?\n\nNote: You can always do "
+     "that later.",
+     "Wollen Sie die Datei \"%s\" direkt per Email verschicken?\n\nSie können dies auch jederzeit später tun."},
+    {1316,
+     "An error occured.\n\nYour communication partner probably did not realize that you tried to initiate an invisible "
+     "key agreement.",
+     "Ein Fehler ist aufgetreten.\n\nIhr Kommunikationspartner hat höchstwahrscheinlich nicht erkannt, dass Sie eine "
+     "PKEx-Kommunikation mit ihm aufbauen wollten."},
+    {1317, "Success! Your communication partner generated the very same key.",
+     "Erfolg! Ihr Kommunikationspartner hat exakt den gleichen Schlüssel erzeugt."},
+    {1318, "It is not recommended to run Devadire II Security Suite in a resolution lower than 800x600 pixels.",
+     "Es ist nicht empfehlenswert, Devadire II Security Suite in einer geringeren Auflösung als 800x600 Pixeln zu "
+     "benutzen."},
+    {1319,
+     "Devadire II Security Suite is already running.\n\nDo you want to start another instance of Devadire II Security "
+     "Suite?",
+     "Devadire II Security Suite läuft bereits.\n\nSoll die Devadire II Security Suite ein weiteres Mal gestartet "
+     "werden?"},
+    {1321, "MAPI is not installed on this system. Therefore email cannot be sent by Devadire.",
+     "MAPI ist auf diesem Computer nicht installiert. Deswegen kann Devadire keine Emails versenden."},
+    {1323, "Cannot decrypt/unhide more than one file at a time.",
+     "Es kann nicht mehr als eine Datei gleichzeitig wiederhergestellt /entschlüsselt werden."},
     {1345, "Cannot run Devadire Decryptor.", "Devadire Decryptor konnte nicht gestartet werden."},
     {1346,
      "Either the password you entered is wrong, the file has not been encrypted/hidden with Devadire II, or the file "
@@ -60,8 +203,12 @@ const StringTableEntry TABLE[] = {
      "Entweder ist das Passwort falsch, die Datei wurde nicht mit Devadire II versteckt/verschlüsselt oder die Datei "
      "enthält gar keine Daten. Vielleicht wurde die Datei \"%s\" mit Devadire 1.0 oder 1.5 erstellt.\n\nSoll der "
      "Devadire Decryptor versuchen, die Datei mit Version 1.0 oder 1.5 zu öffnen?"},
+    // The application name, and with it the name of the profile.
+    {57344, BOTH_LANGUAGES("Devadire II")},
+    {57638, "Private PKEx key created %s @ %s", "Privater PKEx-Schlüssel erzeugt am %s um %s"},
 };
 
+#undef BOTH_LANGUAGES
 #undef CONVERSION_QUESTION_EN
 #undef CONVERSION_QUESTION_DE
 
@@ -74,6 +221,16 @@ const StringTableEntry* FindStringTableEntry(uint32_t id)
     if (found == std::end(TABLE) || found->id != id)
         return nullptr;
     return found;
+}
+
+const StringTableEntry* StringTableEntries()
+{
+    return TABLE;
+}
+
+size_t StringTableSize()
+{
+    return std::size(TABLE);
 }
 
 } // namespace devadire

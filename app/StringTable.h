@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace devadire {
 
+// One text of the built-in string table in both languages, as UTF-8.
 struct StringTableEntry
 {
     uint32_t id;
@@ -13,5 +15,9 @@ struct StringTableEntry
 
 // The built-in string table, sorted by id. Returns nullptr for an id without an entry.
 const StringTableEntry* FindStringTableEntry(uint32_t id);
+
+// The whole table, in id order, for checks over every entry.
+const StringTableEntry* StringTableEntries();
+size_t StringTableSize();
 
 } // namespace devadire
