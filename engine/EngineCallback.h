@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/UserInterface.h"
+
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -33,8 +35,8 @@ inline constexpr int32_t WRONG_PASSWORD = 8; // password and path in the notice'
 } // namespace EngineKind
 
 inline constexpr int64_t QUESTION_FLAGS = 52; // a yes/no question
-inline constexpr int32_t ANSWER_YES = 6;
-inline constexpr int32_t ANSWER_NO = 7;
+using platform::ANSWER_NO; // 7
+using platform::ANSWER_YES; // 6
 
 namespace EngineMessageCode {
 inline constexpr int32_t CONVERT_8_BIT = 0;

@@ -1,0 +1,97 @@
+#include "app/EngineMessages.h"
+
+namespace devadire {
+
+namespace {
+
+struct EngineText
+{
+    const char* english;
+    const char* german;
+};
+
+const EngineText TEXTS[ENGINE_MESSAGE_COUNT] = {
+    {"No carrier has been chosen to hide data within.", "Es wurde keine Trägerdatei ausgewählt."},
+    {"No password is available to encrypt data with.", "Es steht kein Passwort zum Verschlüsseln zur Verfügung."},
+    {"An unexpected Devadire CryptCore error has occured.",
+     "Ein unerwarteter Devadire CryptCore-Fehler ist aufgetreten."},
+    {"One of the files or folders to be encrypted/hidden can not be accessed.",
+     "Ein(e) zu verschlüsselnde(r)/versteckende(r) Datei oder Ordner konnte nicht geöffnet werden."},
+    {"The content of the encrypted/hidden file is damaged.",
+     "Der Inhalt der verschlüsselten/versteckten Datei ist beschädigt."},
+    {"Temporary files or folders cannot be created.", "Temporäre Dateien oder Ordner konnten nicht erstellt werden."},
+    {"An error occured while converting a graphic file.",
+     "Es trat ein Fehler während der Konvertierung einer Grafikdatei auf."},
+    {"An unknown and unhandled VEF error has occured.",
+     "Ein unbekannter VEF-Fehler ist aufgetreten, der nicht verarbeitet werden kann."},
+    {"An unspecified error occured.", "Ein nicht näher bezeichneter Fehler ist aufgetreten."},
+    {"\n\n(VEF error ", "\n\n(VEF-Fehler "},
+    {"Please enter the NEW password for %s.", "Bitte geben Sie das NEUE Passwort für %s ein."},
+    {"No file has been openen.", "Es wurde keine Datei geöffnet."},
+    {"You did not enter a password. The password has not been changed.",
+     "Sie haben kein Passwort eingegeben. Das bestehende Passwort wurde nicht geändert."},
+    {"The password has NOT been changed.", "Das Passwort wurde NICHT geändert."},
+    {"The password has been changed.", "Das Passwort wurde geändert."},
+    {"The file wiper.exe was not found. Please reinstall Devadire.",
+     "Die Datei wiper.exe wurde nicht gefunden. Bitte installieren Sie Devadire erneut."},
+    {"An error occured while preparing the carrier file.",
+     "Es trat ein Fehler während der Vorbereitung der Trägerdatei auf."},
+    // Our own additions: a save that cannot store a file, or cannot write the target.
+    {"At least one file is 4 GB or larger and cannot be stored. Nothing has been written.",
+     "Mindestens eine Datei ist 4 GB oder größer und kann nicht gespeichert werden. Es wurde nichts geschrieben."},
+    {"The data could not be written completely. The file has been left as it was.",
+     "Die Daten konnten nicht vollständig geschrieben werden. Die Datei wurde nicht verändert."},
+};
+
+int MessageForCode(int32_t code)
+{
+    switch (code) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+        return code;
+    case 9:
+        return 8;
+    case 10:
+        return 17;
+    case DocumentResult::FILE_TOO_LARGE:
+        return 18;
+    case DocumentResult::WRITE_FAILED:
+        return 19;
+    default:
+        return 9;
+    }
+}
+
+} // namespace
+
+std::string EngineMessage(int number, Language language)
+{
+    if (number < 1 || number > ENGINE_MESSAGE_COUNT)
+        return {};
+    const EngineText& text = TEXTS[number - 1];
+    if (language == Language::English)
+        return text.english;
+    if (language == Language::German)
+        return text.german;
+    return {};
+}
+
+std::string EngineErrorText(int32_t code, Language language)
+{
+    return EngineMessage(MessageForCode(code), language) + EngineMessage(10, language) + std::to_string(code) + ")";
+}
+
+int ShowEngineError(int32_t code, bool quiet, platform::IUserInterface& ui, Language language)
+{
+    if (quiet && (code == 1 || code == 2 || code == 3 || code == 10))
+        return 0;
+    ui.messageBox(EngineErrorText(code, language), platform::MessageButtons::Ok, platform::MessageIcon::Error);
+    return 1;
+}
+
+} // namespace devadire
