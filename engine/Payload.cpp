@@ -1,5 +1,6 @@
 #include "engine/Payload.h"
 
+#include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
 #include "platform/Wipe.h"
@@ -9,17 +10,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <dirent.h>
-#include <fcntl.h>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 #include <zlib.h>
 
 namespace devadire {
 
 namespace {
+
+using platform::EntryKind;
+using platform::File;
+using platform::FileMode;
+using platform::FollowLinks;
 
 constexpr size_t TREE_COPY_PIECE = 100;
 constexpr size_t SKIP_PORTION = 5000;
@@ -100,29 +102,21 @@ public:
     {
         if (depth > MAX_FOLDER_DEPTH)
             return failure(PayloadStatus::SourceUnreadable, folder);
-        std::vector<std::string> names;
-        DIR* dir = ::opendir(folder.c_str());
-        if (!dir)
+        // The working folder itself may be reached through a link. Below it only real folders are entered: a
+        // link put in the place of one after it was seen is refused, not followed.
+        auto names = platform::folderEntries(folder, depth == 0 ? FollowLinks::Yes : FollowLinks::No);
+        if (names.isError())
             return failure(PayloadStatus::SourceUnreadable, folder);
-        while (dirent* entry = ::readdir(dir)) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        ::closedir(dir);
-        std::sort(names.begin(), names.end());
-        for (const auto& name : names) {
+        for (const auto& name : names.value()) {
             std::string path = folder + "/" + name;
             std::string storedName = relative.empty() ? name : relative + "\\" + name;
-            struct stat st
-            {
-            };
-            if (::lstat(path.c_str(), &st) != 0)
+            auto entry = platform::entryStatus(path, FollowLinks::No);
+            if (entry.isError() || entry.value().kind == EntryKind::Missing)
                 return failure(PayloadStatus::SourceUnreadable, path);
             PayloadOutcome outcome;
-            if (S_ISDIR(st.st_mode))
+            if (entry.value().kind == EntryKind::Folder)
                 outcome = WriteFolder(path, storedName, depth + 1);
-            else if (S_ISREG(st.st_mode))
+            else if (entry.value().kind == EntryKind::RegularFile)
                 outcome = WriteFile(path, storedName);
             // Links and special files are not stored: nothing outside the folder gets in.
             if (outcome.status != PayloadStatus::Ok)
@@ -137,20 +131,14 @@ public:
 private:
     PayloadOutcome WriteFile(const std::string& path, const std::string& relative)
     {
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0)
+        auto opened = File::open(path, FileMode::Read, FollowLinks::No);
+        if (opened.isError())
             return failure(PayloadStatus::SourceUnreadable, path);
-        struct FdCloser
-        {
-            int fd;
-            ~FdCloser() { ::close(fd); }
-        } closer{fd};
-        struct stat st
-        {
-        };
-        if (::fstat(fd, &st) != 0)
+        File& file = opened.value();
+        auto fileLength = file.length();
+        if (fileLength.isError())
             return failure(PayloadStatus::SourceUnreadable, path);
-        if (static_cast<uint64_t>(st.st_size) > 0xFFFFFFFFull)
+        if (fileLength.value() > 0xFFFFFFFFull)
             return failure(PayloadStatus::FileTooLarge, path);
         auto status = platform::getStatus(path);
         if (status.isError())
@@ -161,29 +149,23 @@ private:
             return failure(PayloadStatus::WriteFailed, path);
         uint8_t header[17];
         putLe32(header, static_cast<uint32_t>(clampTime(status.value().creationTime.seconds)));
-        putLe32(header + 4, static_cast<uint32_t>(clampTime(st.st_mtim.tv_sec)));
-        putLe32(header + 8, static_cast<uint32_t>(clampTime(st.st_atim.tv_sec)));
-        putLe32(header + 12, static_cast<uint32_t>(st.st_size));
+        putLe32(header + 4, static_cast<uint32_t>(clampTime(status.value().modificationTime.seconds)));
+        putLe32(header + 8, static_cast<uint32_t>(clampTime(status.value().accessTime.seconds)));
+        putLe32(header + 12, static_cast<uint32_t>(fileLength.value()));
         header[16] = status.value().attributes;
         if (!m_sink.Write(header, sizeof header))
             return failure(PayloadStatus::WriteFailed, path);
 
         WipedBuffer plain(PIECE_SIZE);
         WipedBuffer packed(PIECE_BUFFER_SIZE);
-        uint64_t left = static_cast<uint64_t>(st.st_size);
+        uint64_t left = fileLength.value();
         while (left > 0) {
             if (m_pump)
                 m_pump();
             size_t want = static_cast<size_t>(std::min<uint64_t>(PIECE_SIZE, left));
-            size_t got = 0;
-            while (got < want) {
-                ssize_t n = ::read(fd, plain.bytes.data() + got, want - got);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    return failure(PayloadStatus::SourceUnreadable, path); // shrank while being read
-                got += static_cast<size_t>(n);
-            }
+            auto got = file.read(plain.bytes.data(), want);
+            if (got.isError() || got.value() != want)
+                return failure(PayloadStatus::SourceUnreadable, path); // shrank while being read
             uLongf packedLength = PIECE_BUFFER_SIZE;
             if (::compress(packed.bytes.data(), &packedLength, plain.bytes.data(), want) != Z_OK)
                 return failure(PayloadStatus::SourceUnreadable, path);
@@ -319,13 +301,11 @@ public:
         std::string path = workFolder;
         for (size_t index = 0; index + 1 < components->size(); ++index) {
             path += "/" + (*components)[index];
-            struct stat st
-            {
-            };
-            if (::lstat(path.c_str(), &st) == 0) {
-                if (!S_ISDIR(st.st_mode))
+            auto entry = platform::entryStatus(path, FollowLinks::No);
+            if (!entry.isError() && entry.value().kind != EntryKind::Missing) {
+                if (entry.value().kind != EntryKind::Folder)
                     return failure(PayloadStatus::Damaged, "file path");
-            } else if (::mkdir(path.c_str(), 0700) != 0) {
+            } else if (platform::createFolder(path, 0700).isError()) {
                 return failure(PayloadStatus::CannotCreate, path);
             }
         }
@@ -339,22 +319,22 @@ public:
         uint32_t size = getLe32(header + 12);
         uint8_t attributes = header[16];
 
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) {
+        auto created = File::open(path, FileMode::CreateExclusive, FollowLinks::No);
+        if (created.isError()) {
             // The same path twice, or a file where a folder must go: not something we wrote.
-            return failure(errno == EEXIST ? PayloadStatus::Damaged : PayloadStatus::CannotCreate, path);
+            return failure(created.error().code == EEXIST ? PayloadStatus::Damaged : PayloadStatus::CannotCreate, path);
         }
-        PayloadOutcome outcome = ReadPieces(fd, size, path);
-        bool closed = ::close(fd) == 0;
+        PayloadOutcome outcome = ReadPieces(created.value(), size, path);
+        bool closed = !created.value().close().isError();
         if (outcome.status == PayloadStatus::Ok && !closed)
             outcome = failure(PayloadStatus::CannotCreate, path);
         if (outcome.status != PayloadStatus::Ok)
             return outcome;
 
-        struct timespec times[2] = {{accessTime, 0}, {modificationTime, 0}};
-        (void)::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+        (void)platform::setTimes(path, platform::FileTime{accessTime, 0}, platform::FileTime{modificationTime, 0},
+                                 FollowLinks::No);
         if (attributes & platform::ATTRIBUTE_READ_ONLY)
-            (void)::chmod(path.c_str(), 0400);
+            (void)platform::setPermissions(path, 0400, FollowLinks::Yes);
         return {};
     }
 
@@ -388,7 +368,7 @@ private:
         return length == 0 || m_source.Read(text.data(), text.size());
     }
 
-    PayloadOutcome ReadPieces(int fd, uint32_t size, const std::string& path)
+    PayloadOutcome ReadPieces(File& file, uint32_t size, const std::string& path)
     {
         WipedBuffer packed(PIECE_BUFFER_SIZE);
         WipedBuffer plain(PIECE_SIZE);
@@ -405,15 +385,8 @@ private:
             if (::uncompress(plain.bytes.data(), &plainLength, packed.bytes.data(), length) != Z_OK || plainLength == 0
                 || written + plainLength > size)
                 return failure(PayloadStatus::Damaged, path);
-            size_t put = 0;
-            while (put < plainLength) {
-                ssize_t n = ::write(fd, plain.bytes.data() + put, plainLength - put);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    return failure(PayloadStatus::CannotCreate, path);
-                put += static_cast<size_t>(n);
-            }
+            if (file.write(plain.bytes.data(), plainLength).isError())
+                return failure(PayloadStatus::CannotCreate, path);
             written += plainLength;
             m_bytesIn += plainLength;
             m_bytesOut += length;

@@ -1,19 +1,18 @@
 #include "passwords/Fingerprint.h"
 
+#include "platform/File.h"
+#include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
 #include "platform/Wipe.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace devadire {
 
 namespace {
+
+using platform::EntryKind;
+using platform::FollowLinks;
 
 constexpr size_t CHUNK = 12000;
 constexpr int MAX_DEPTH = 256;
@@ -26,25 +25,23 @@ void hashName(CSha1& context, const std::string& name)
 
 bool hashContent(CSha1& context, const std::string& path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
+    auto file = platform::File::open(path, platform::FileMode::Read, FollowLinks::No);
+    if (file.isError())
         return false;
     std::vector<uint8_t> buffer(CHUNK);
     bool ok = true;
     for (;;) {
-        ssize_t got = ::read(fd, buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
+        auto got = file.value().read(buffer.data(), buffer.size());
+        if (got.isError()) {
             ok = false;
             break;
         }
-        if (got == 0)
-            break;
-        context.Update(buffer.data(), static_cast<size_t>(got));
+        if (got.value() > 0)
+            context.Update(buffer.data(), got.value());
+        if (got.value() < buffer.size())
+            break; // the end of the file
     }
     WipeBuffer(buffer.data(), buffer.size());
-    ::close(fd);
     return ok;
 }
 
@@ -52,29 +49,21 @@ bool walkFolder(CSha1& context, const std::string& folder, int depth)
 {
     if (depth > MAX_DEPTH)
         return false;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
+    // The folder asked for may be reached through a link. Below it only real folders are entered: a
+    // link put in the place of one after it was seen is refused, not followed.
+    auto names = platform::folderEntries(folder, depth == 0 ? FollowLinks::Yes : FollowLinks::No);
+    if (names.isError())
         return false;
-    std::vector<std::string> names;
-    while (dirent* entry = ::readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end()); // byte order: reproducible on every file system
-    for (const auto& name : names) {
+    for (const auto& name : names.value()) {
         std::string path = folder + "/" + name;
-        struct stat st
-        {
-        };
-        if (::lstat(path.c_str(), &st) != 0)
+        auto entry = platform::entryStatus(path, FollowLinks::No);
+        if (entry.isError() || entry.value().kind == EntryKind::Missing)
             return false;
-        if (S_ISDIR(st.st_mode)) {
+        if (entry.value().kind == EntryKind::Folder) {
             hashName(context, name);
             if (!walkFolder(context, path, depth + 1))
                 return false;
-        } else if (S_ISREG(st.st_mode)) {
+        } else if (entry.value().kind == EntryKind::RegularFile) {
             hashName(context, name);
             if (!hashContent(context, path))
                 return false;
@@ -93,18 +82,15 @@ std::optional<Sha1Digest> ComputeFingerprint(const std::string& path)
     std::string trimmed = path;
     while (trimmed.size() > 1 && trimmed.back() == '/')
         trimmed.pop_back();
-    struct stat st
-    {
-    };
-    if (::stat(trimmed.c_str(), &st) != 0)
+    auto entry = platform::entryStatus(trimmed, FollowLinks::Yes);
+    if (entry.isError())
         return std::nullopt;
     CSha1 context;
-    if (S_ISREG(st.st_mode)) {
-        auto slash = trimmed.find_last_of('/');
-        hashName(context, slash == std::string::npos ? trimmed : trimmed.substr(slash + 1));
+    if (entry.value().kind == EntryKind::RegularFile) {
+        hashName(context, platform::fileName(trimmed));
         if (!hashContent(context, trimmed))
             return std::nullopt;
-    } else if (S_ISDIR(st.st_mode)) {
+    } else if (entry.value().kind == EntryKind::Folder) {
         if (!walkFolder(context, trimmed, 0))
             return std::nullopt;
     } else {

@@ -2,10 +2,26 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace devadire::platform {
+
+namespace {
+
+ErrorOr<struct stat> describe(int fd, const std::string& path)
+{
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0)
+        return Error::fromErrno("fstat " + path, errno);
+    return st;
+}
+
+} // namespace
 
 File::~File()
 {
@@ -32,9 +48,13 @@ File& File::operator=(File&& other) noexcept
     return *this;
 }
 
-ErrorOr<File> File::open(const std::string& path, FileMode mode)
+ErrorOr<File> File::open(const std::string& path, FileMode mode, FollowLinks follow)
 {
     int flags = O_CLOEXEC;
+    // O_NONBLOCK keeps a FIFO that took a file's place from blocking the open; it is refused
+    // below like everything else that is not a regular file.
+    if (follow == FollowLinks::No)
+        flags |= O_NOFOLLOW | O_NONBLOCK;
     switch (mode) {
     case FileMode::Read:
         flags |= O_RDONLY;
@@ -53,16 +73,21 @@ ErrorOr<File> File::open(const std::string& path, FileMode mode)
     int fd = ::open(path.c_str(), flags, permissions);
     if (fd < 0)
         return Error::fromErrno("open " + path, errno);
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return Error::fromErrno("open " + path, EISDIR);
-    }
     File file;
     file.m_fd = fd;
     file.m_path = path;
+    auto described = describe(fd, path);
+    if (!described.isError() && S_ISDIR(described.value().st_mode))
+        return Error::fromErrno("open " + path, EISDIR);
+    if (follow == FollowLinks::Yes)
+        return file;
+    if (described.isError())
+        return described.error();
+    if (!S_ISREG(described.value().st_mode))
+        return Error::withMessage(path + " is not a regular file");
+    int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
+        return Error::fromErrno("fcntl " + path, errno);
     return file;
 }
 
@@ -95,6 +120,8 @@ ErrorOr<void> File::write(const void* buffer, size_t size)
                 continue;
             return Error::fromErrno("write " + m_path, errno);
         }
+        if (put == 0)
+            return Error::fromErrno("write " + m_path, EIO);
         done += static_cast<size_t>(put);
     }
     return {};
@@ -117,12 +144,10 @@ ErrorOr<uint64_t> File::position() const
 
 ErrorOr<uint64_t> File::length() const
 {
-    struct stat st
-    {
-    };
-    if (::fstat(m_fd, &st) != 0)
-        return Error::fromErrno("fstat " + m_path, errno);
-    return static_cast<uint64_t>(st.st_size);
+    auto described = describe(m_fd, m_path);
+    if (described.isError())
+        return described.error();
+    return static_cast<uint64_t>(described.value().st_size);
 }
 
 ErrorOr<void> File::truncate(uint64_t length)
@@ -147,6 +172,38 @@ ErrorOr<void> File::close()
     m_fd = -1;
     if (::close(fd) != 0)
         return Error::fromErrno("close " + m_path, errno);
+    return {};
+}
+
+ErrorOr<FileIdentity> File::identity() const
+{
+    auto described = describe(m_fd, m_path);
+    if (described.isError())
+        return described.error();
+    return FileIdentity{static_cast<uint64_t>(described.value().st_dev),
+                        static_cast<uint64_t>(described.value().st_ino)};
+}
+
+uint32_t File::clusterSize() const
+{
+    struct statvfs vfs
+    {
+    };
+    if (::fstatvfs(m_fd, &vfs) == 0 && vfs.f_frsize > 0 && vfs.f_frsize <= 0xFFFFFFFFu)
+        return static_cast<uint32_t>(vfs.f_frsize);
+    auto described = describe(m_fd, m_path);
+    if (described.isError())
+        return 0;
+    auto blockSize = described.value().st_blksize;
+    if (blockSize > 0 && static_cast<uint64_t>(blockSize) <= 0xFFFFFFFFu)
+        return static_cast<uint32_t>(blockSize);
+    return 0;
+}
+
+ErrorOr<void> File::tryLockExclusive()
+{
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0)
+        return Error::fromErrno("lock " + m_path, errno);
     return {};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ErrorOr.h"
+#include "platform/FileSystem.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,7 @@ enum class FileMode {
 };
 
 // An open file descriptor, closed by the destructor. Reads and writes loop over short transfers.
+// Every error names the call that failed and the path.
 class File
 {
 public:
@@ -26,21 +28,33 @@ public:
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
-    static ErrorOr<File> open(const std::string& path, FileMode mode);
+    // A folder is refused (EISDIR). With FollowLinks::No a symbolic link as the path's last name is
+    // refused (ELOOP), and so is anything but a regular file, without blocking on a FIFO: what is
+    // opened is the file that stands under the name, nothing that it leads to.
+    static ErrorOr<File> open(const std::string& path, FileMode mode, FollowLinks follow = FollowLinks::Yes);
 
     bool isOpen() const { return m_fd >= 0; }
     const std::string& path() const { return m_path; }
 
     // Reads up to `size` bytes; fewer only at the end of the file.
     ErrorOr<size_t> read(void* buffer, size_t size);
-    // Writes all `size` bytes or fails.
+    // Writes all `size` bytes or fails; a write that makes no progress fails with EIO.
     ErrorOr<void> write(const void* buffer, size_t size);
     ErrorOr<void> seek(uint64_t offset);
     ErrorOr<uint64_t> position() const;
     ErrorOr<uint64_t> length() const;
     ErrorOr<void> truncate(uint64_t length);
     ErrorOr<void> sync();
+    // The descriptor is gone even when close reports an error.
     ErrorOr<void> close();
+
+    ErrorOr<FileIdentity> identity() const;
+    // Bytes per cluster of the file system holding the file (fragment size, else the preferred
+    // block size); 0 when neither is known.
+    uint32_t clusterSize() const;
+    // Takes an exclusive advisory lock (flock), held until the file is closed, so that cooperating
+    // programs keep out. Fails at once, without waiting, when someone else holds a lock.
+    ErrorOr<void> tryLockExclusive();
 
 private:
     int m_fd = -1;

@@ -2,10 +2,12 @@
 
 #include "platform/File.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -34,7 +36,78 @@ std::string absolutePath(const std::string& path)
     return path;
 }
 
+int atFlagsFor(FollowLinks follow)
+{
+    return follow == FollowLinks::No ? AT_SYMLINK_NOFOLLOW : 0;
+}
+
+EntryKind kindOf(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return EntryKind::RegularFile;
+    if (S_ISDIR(mode))
+        return EntryKind::Folder;
+    if (S_ISLNK(mode))
+        return EntryKind::SymbolicLink;
+    return EntryKind::Other;
+}
+
+bool hasKind(const std::string& path, FollowLinks follow, EntryKind kind)
+{
+    auto status = entryStatus(path, follow);
+    return !status.isError() && status.value().kind == kind;
+}
+
+bool mayAccess(const std::string& path, int how)
+{
+    return ::access(path.c_str(), how) == 0;
+}
+
+// The characters after the prefix of a name that says nothing about the entry it stands for.
+constexpr char NAME_ALPHABET[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr size_t NAME_RANDOM_CHARACTERS = 12;
+constexpr int NAME_ATTEMPTS = 100;
+
+// Offers fresh random names in `folder` to `claim` until it takes one, which it refuses with
+// EEXIST while another entry has the name.
+template <typename Claim>
+ErrorOr<std::string> claimRandomName(const std::string& folder, const std::string& prefix, const std::string& what,
+                                     Claim claim)
+{
+    for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
+        unsigned char random[NAME_RANDOM_CHARACTERS];
+        randomBytes(random, sizeof random);
+        std::string name = folder + "/" + prefix;
+        for (unsigned char byte : random)
+            name += NAME_ALPHABET[byte % (sizeof NAME_ALPHABET - 1)];
+        ErrorOr<void> claimed = claim(name);
+        if (!claimed.isError())
+            return name;
+        if (claimed.error().code != EEXIST)
+            return claimed.error();
+    }
+    return Error::withMessage("no free " + what + " in " + folder);
+}
+
 } // namespace
+
+ErrorOr<EntryStatus> entryStatus(const std::string& path, FollowLinks follow)
+{
+    struct stat st
+    {
+    };
+    if (::fstatat(AT_FDCWD, path.c_str(), &st, atFlagsFor(follow)) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return EntryStatus{};
+        return Error::fromErrno((follow == FollowLinks::No ? "lstat " : "stat ") + path, errno);
+    }
+    EntryStatus status;
+    status.kind = kindOf(st.st_mode);
+    status.size = static_cast<uint64_t>(st.st_size);
+    status.mode = st.st_mode & 07777;
+    status.identity = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return status;
+}
 
 ErrorOr<FileStatus> getStatus(const std::string& path)
 {
@@ -68,49 +141,65 @@ ErrorOr<FileStatus> getStatus(const std::string& path)
 
 ErrorOr<void> setStatus(const std::string& path, const FileStatus& status)
 {
-    struct timespec times[2] = {toTimespec(status.accessTime), toTimespec(status.modificationTime)};
-    if (::chmod(path.c_str(), status.mode) != 0)
-        return Error::fromErrno("chmod " + path, errno);
-    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+    if (auto changed = setPermissions(path, status.mode, FollowLinks::Yes); changed.isError())
+        return changed.error();
+    return setTimes(path, status.accessTime, status.modificationTime, FollowLinks::Yes);
+}
+
+ErrorOr<void> setTimes(const std::string& path, const FileTime& access, const FileTime& modification,
+                       FollowLinks follow)
+{
+    struct timespec times[2] = {toTimespec(access), toTimespec(modification)};
+    if (::utimensat(AT_FDCWD, path.c_str(), times, atFlagsFor(follow)) != 0)
         return Error::fromErrno("utimensat " + path, errno);
     return {};
 }
 
+ErrorOr<void> setPermissions(const std::string& path, uint32_t mode, FollowLinks follow)
+{
+    if (::fchmodat(AT_FDCWD, path.c_str(), static_cast<mode_t>(mode & 07777), atFlagsFor(follow)) == 0)
+        return {};
+    if (follow == FollowLinks::No && (errno == EOPNOTSUPP || errno == ENOTSUP))
+        return Error::fromErrno("chmod " + path + " (a symbolic link)", errno);
+    return Error::fromErrno("chmod " + path, errno);
+}
+
+ErrorOr<void> addPermissions(const std::string& path, uint32_t currentMode, uint32_t bits)
+{
+    if ((currentMode & bits) == bits)
+        return {};
+    return setPermissions(path, currentMode | bits, FollowLinks::No);
+}
+
 bool exists(const std::string& path)
 {
-    struct stat st
-    {
-    };
-    return ::lstat(path.c_str(), &st) == 0;
+    auto status = entryStatus(path, FollowLinks::No);
+    return !status.isError() && status.value().kind != EntryKind::Missing;
 }
 
 bool isDirectory(const std::string& path)
 {
-    struct stat st
-    {
-    };
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return hasKind(path, FollowLinks::Yes, EntryKind::Folder);
 }
 
 bool isRegularFile(const std::string& path)
 {
-    struct stat st
-    {
-    };
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return hasKind(path, FollowLinks::Yes, EntryKind::RegularFile);
 }
 
 bool isWritable(const std::string& path)
 {
-    return ::access(path.c_str(), W_OK) == 0;
+    return mayAccess(path, W_OK);
 }
 
 bool isSymbolicLink(const std::string& path)
 {
-    struct stat st
-    {
-    };
-    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    return hasKind(path, FollowLinks::No, EntryKind::SymbolicLink);
+}
+
+bool isExecutableFile(const std::string& path)
+{
+    return isRegularFile(path) && mayAccess(path, X_OK);
 }
 
 std::string resolvedPath(const std::string& path)
@@ -130,6 +219,58 @@ uint32_t freeSpace32(const std::string& path)
     return bytes > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(bytes);
 }
 
+ErrorOr<std::vector<std::string>> folderEntries(const std::string& path, FollowLinks follow)
+{
+    int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow == FollowLinks::No ? O_NOFOLLOW : 0);
+    int fd = ::open(path.c_str(), flags);
+    if (fd < 0)
+        return Error::fromErrno("open folder " + path, errno);
+    DIR* folder = ::fdopendir(fd);
+    if (!folder) {
+        int error = errno;
+        ::close(fd);
+        return Error::fromErrno("opendir " + path, error);
+    }
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        const struct dirent* entry = ::readdir(folder);
+        if (!entry) {
+            int error = errno;
+            ::closedir(folder);
+            if (error != 0)
+                return Error::fromErrno("readdir " + path, error);
+            break;
+        }
+        std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(std::move(name));
+    }
+    // Byte order, the same on every file system.
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+ErrorOr<void> createFolder(const std::string& path, uint32_t mode)
+{
+    if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) != 0)
+        return Error::fromErrno("mkdir " + path, errno);
+    // The umask may have taken bits away; the folder gets exactly what was asked for.
+    auto changed = setPermissions(path, mode, FollowLinks::No);
+    if (changed.isError()) {
+        (void)removeFolder(path);
+        return changed.error();
+    }
+    return {};
+}
+
+ErrorOr<void> removeFolder(const std::string& path)
+{
+    if (::rmdir(path.c_str()) != 0)
+        return Error::fromErrno("rmdir " + path, errno);
+    return {};
+}
+
 ErrorOr<void> removeFile(const std::string& path)
 {
     if (::unlink(path.c_str()) != 0)
@@ -142,6 +283,24 @@ ErrorOr<void> renameFile(const std::string& from, const std::string& to)
     if (::rename(from.c_str(), to.c_str()) != 0)
         return Error::fromErrno("rename " + from + " to " + to, errno);
     return {};
+}
+
+ErrorOr<void> renameNoReplace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return {};
+    if (errno != EINVAL && errno != ENOSYS)
+        return Error::fromErrno("rename " + from + " to " + to, errno);
+    // A file system without the flag: check, then rename, accepting the small window between.
+    if (exists(to))
+        return Error::fromErrno("rename " + from + " to " + to, EEXIST);
+    return renameFile(from, to);
+}
+
+ErrorOr<std::string> renameToRandomName(const std::string& path, const std::string& prefix)
+{
+    return claimRandomName(parentFolder(path), prefix, "temporary name",
+                           [&](const std::string& name) { return renameNoReplace(path, name); });
 }
 
 std::string parentFolder(const std::string& path)
@@ -170,22 +329,12 @@ std::string temporaryFolder()
 
 ErrorOr<std::string> createTemporaryFile(const std::string& folder, const std::string& prefix)
 {
-    static const char ALPHABET[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned char random[12];
-        randomBytes(random, sizeof random);
-        std::string name = folder + "/" + prefix;
-        for (unsigned char byte : random)
-            name += ALPHABET[byte % (sizeof ALPHABET - 1)];
-        int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
-            return name;
-        }
-        if (errno != EEXIST)
-            return Error::fromErrno("create temporary file in " + folder, errno);
-    }
-    return Error::withMessage("no free temporary file name in " + folder);
+    return claimRandomName(folder, prefix, "temporary file name", [&](const std::string& name) -> ErrorOr<void> {
+        auto created = File::open(name, FileMode::CreateExclusive);
+        if (created.isError())
+            return Error::fromErrno("create temporary file in " + folder, created.error().code);
+        return {};
+    });
 }
 
 ErrorOr<void> copyFileContents(const std::string& from, const std::string& to)

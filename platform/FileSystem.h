@@ -34,16 +34,66 @@ struct FileStatus
     std::string fullName;
 };
 
+// Whether a call that meets a symbolic link as the last name of a path acts on the link itself
+// (No) or on what the link points to (Yes).
+enum class FollowLinks {
+    Yes,
+    No,
+};
+
+// The file system's own name for a file: two paths with equal identities lead to the same file.
+struct FileIdentity
+{
+    uint64_t device = 0;
+    uint64_t inode = 0;
+
+    bool operator==(const FileIdentity& other) const { return device == other.device && inode == other.inode; }
+    bool operator!=(const FileIdentity& other) const { return !(*this == other); }
+};
+
+enum class EntryKind {
+    Missing,
+    RegularFile,
+    Folder,
+    SymbolicLink, // only seen with FollowLinks::No
+    Other, // FIFO, socket, device node
+};
+
+// What stands at a path.
+struct EntryStatus
+{
+    EntryKind kind = EntryKind::Missing;
+    uint64_t size = 0; // bytes
+    uint32_t mode = 0; // POSIX permission bits
+    FileIdentity identity;
+};
+
+// A path that leads nowhere (ENOENT, ENOTDIR) is EntryKind::Missing, not an error. With
+// FollowLinks::No a symbolic link is reported as such (lstat), with Yes what it points to (stat).
+ErrorOr<EntryStatus> entryStatus(const std::string& path, FollowLinks follow);
+
 ErrorOr<FileStatus> getStatus(const std::string& path);
 // Puts back access and modification times and the permission bits. The creation time cannot be
 // set on Linux and is ignored.
 ErrorOr<void> setStatus(const std::string& path, const FileStatus& status);
+
+// Sets the access and modification times.
+ErrorOr<void> setTimes(const std::string& path, const FileTime& access, const FileTime& modification,
+                       FollowLinks follow);
+// Sets the permission bits. Linux cannot change a symbolic link's own bits: with FollowLinks::No
+// a link is refused (EOPNOTSUPP) and left as it is.
+ErrorOr<void> setPermissions(const std::string& path, uint32_t mode, FollowLinks follow);
+// Adds `bits` to `currentMode` (the bits as entryStatus found them) without following a symbolic
+// link; does nothing when they are all there already.
+ErrorOr<void> addPermissions(const std::string& path, uint32_t currentMode, uint32_t bits);
 
 bool exists(const std::string& path);
 bool isDirectory(const std::string& path);
 bool isRegularFile(const std::string& path);
 bool isWritable(const std::string& path);
 bool isSymbolicLink(const std::string& path);
+// Whether `path` (links followed) is a regular file that this process may execute.
+bool isExecutableFile(const std::string& path);
 // The path with every symbolic link resolved; the path itself when it cannot be resolved.
 std::string resolvedPath(const std::string& path);
 
@@ -51,8 +101,25 @@ std::string resolvedPath(const std::string& path);
 // not exist yet), clamped to 32 bits.
 uint32_t freeSpace32(const std::string& path);
 
+// The entry names of a folder in byte order, without "." and "..". With FollowLinks::No a
+// symbolic link in the folder's place is refused.
+ErrorOr<std::vector<std::string>> folderEntries(const std::string& path, FollowLinks follow);
+
+// Creates a folder that must not exist yet, with exactly the permission bits `mode` (whatever
+// the umask says).
+ErrorOr<void> createFolder(const std::string& path, uint32_t mode);
+// Removes an empty folder.
+ErrorOr<void> removeFolder(const std::string& path);
+// Removes a file, or a symbolic link itself (never what it points to).
 ErrorOr<void> removeFile(const std::string& path);
+
+// Renames, replacing an entry that has the new name.
 ErrorOr<void> renameFile(const std::string& from, const std::string& to);
+// Renames without ever replacing an existing entry: that fails with EEXIST.
+ErrorOr<void> renameNoReplace(const std::string& from, const std::string& to);
+// Gives a file, link or folder the name `prefix` plus random characters in its own folder, and
+// returns the new path. Never replaces an existing entry.
+ErrorOr<std::string> renameToRandomName(const std::string& path, const std::string& prefix);
 
 // The folder part of a path ("." when there is none), and the name after the last '/'.
 std::string parentFolder(const std::string& path);

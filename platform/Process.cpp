@@ -75,11 +75,6 @@ std::vector<Word> tokenize(const std::string& line)
     return words;
 }
 
-bool isExecutableFile(const std::string& path)
-{
-    return isRegularFile(path) && ::access(path.c_str(), X_OK) == 0;
-}
-
 void reapLocked()
 {
     s_detached.erase(std::remove_if(s_detached.begin(), s_detached.end(),

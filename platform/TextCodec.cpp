@@ -91,6 +91,30 @@ std::optional<std::vector<uint32_t>> decodeUtf8(const std::string& bytes)
 
 } // namespace
 
+std::string utf16LeToUtf8(const uint8_t* bytes, size_t size)
+{
+    const size_t count = size / 2;
+    auto unitAt = [bytes](size_t index) { return uint32_t(bytes[index * 2]) | (uint32_t(bytes[index * 2 + 1]) << 8); };
+    std::string utf8;
+    // A unit makes at most three bytes; a surrogate pair (two units) makes four.
+    utf8.reserve(count * 3);
+    for (size_t index = 0; index < count; ++index) {
+        uint32_t unit = unitAt(index);
+        if (unit >= 0xD800 && unit <= 0xDBFF && index + 1 < count) {
+            uint32_t low = unitAt(index + 1);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                appendUtf8(utf8, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                ++index;
+                continue;
+            }
+        }
+        if (unit >= 0xD800 && unit <= 0xDFFF)
+            unit = '?';
+        appendUtf8(utf8, unit);
+    }
+    return utf8;
+}
+
 bool isValidUtf8(const std::string& bytes)
 {
     return decodeUtf8(bytes).has_value();

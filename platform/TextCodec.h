@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace devadire::platform {
@@ -16,5 +18,11 @@ std::string toStoredText(const std::string& utf8);
 std::string fromStoredText(const std::string& stored);
 
 bool isValidUtf8(const std::string& bytes);
+
+// UTF-16LE code units (`size` bytes; an odd last byte is ignored) to UTF-8. A surrogate without
+// its partner becomes '?', as a conversion to a single-byte code page would show it. The result
+// is allocated once at its largest possible size, so that a secret text leaves no stray copies
+// behind in freed memory.
+std::string utf16LeToUtf8(const uint8_t* bytes, size_t size);
 
 } // namespace devadire::platform

@@ -1,7 +1,6 @@
 #include "shred/CSecureSpace.h"
 
 #include "shred/DirectoryGuardian.h"
-#include "shred/WipeSystem.h"
 #include "shred/Wiper.h"
 
 #include <cassert>
@@ -23,7 +22,7 @@ std::string CreateSecureSpace(const std::string& temporaryFolder)
         uint32_t number = 0;
         platform::randomBytes(&number, sizeof number);
         std::string path = folder + SECURE_SPACE_PREFIX + std::to_string(number);
-        auto created = wipe_system::createFolder(path, SECURE_SPACE_MODE);
+        auto created = platform::createFolder(path, SECURE_SPACE_MODE);
         if (!created.isError())
             return path;
         if (created.error().code != EEXIST)

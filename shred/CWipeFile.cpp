@@ -1,7 +1,7 @@
 #include "shred/CWipeFile.h"
 
+#include "platform/File.h"
 #include "platform/FileSystem.h"
-#include "shred/WipeSystem.h"
 
 #include <cstring>
 #include <sys/stat.h>
@@ -9,8 +9,25 @@
 
 namespace devadire {
 
-using wipe_system::EntryType;
-using wipe_system::WipeHandle;
+using platform::EntryKind;
+using platform::File;
+using platform::FollowLinks;
+
+namespace {
+
+// The regular file under `path` (never one behind a symbolic link), for reading and writing,
+// with an exclusive lock so that cooperating programs keep out while it is overwritten.
+ErrorOr<File> openForWipe(const std::string& path)
+{
+    auto file = File::open(path, platform::FileMode::ReadWrite, FollowLinks::No);
+    if (file.isError())
+        return file.error();
+    if (auto locked = file.value().tryLockExclusive(); locked.isError())
+        return locked.error();
+    return file.releaseValue();
+}
+
+} // namespace
 
 CWipeFile::CWipeFile(WipeSettings settings)
     : m_settings(std::move(settings))
@@ -57,19 +74,19 @@ bool CWipeFile::Prepare(const std::string& path, WipeProgress progress)
         show(WiperMessage::FileNotOpened);
         return false;
     };
-    auto status = wipe_system::entryStatus(path);
-    if (status.isError() || status.value().type != EntryType::RegularFile)
+    auto status = platform::entryStatus(path, FollowLinks::No);
+    if (status.isError() || status.value().kind != EntryKind::RegularFile)
         return refuse();
     // Clearing the read-only attribute: the owner needs to write the file and read it back.
-    if (wipe_system::addPermissions(path, status.value().mode, S_IRUSR | S_IWUSR).isError())
+    if (platform::addPermissions(path, status.value().mode, S_IRUSR | S_IWUSR).isError())
         return refuse();
-    auto handle = WipeHandle::open(path);
+    auto handle = openForWipe(path);
     if (handle.isError())
         return refuse();
-    if (handle.value().device() != status.value().device || handle.value().inode() != status.value().inode)
+    auto identity = handle.value().identity();
+    if (identity.isError() || identity.value() != status.value().identity)
         return refuse();
-    m_device = handle.value().device();
-    m_inode = handle.value().inode();
+    m_identity = identity.value();
 
     m_clusterSize = m_settings.clusterSize != 0 ? m_settings.clusterSize : handle.value().clusterSize();
     auto length = handle.value().length();
@@ -88,14 +105,15 @@ bool CWipeFile::Prepare(const std::string& path, WipeProgress progress)
 CWipeFile::PassResult CWipeFile::runPass(WipePhase phase)
 {
     m_phase = phase;
-    auto opened = WipeHandle::open(m_path);
+    auto opened = openForWipe(m_path);
     if (opened.isError())
         return PassResult::Failed;
-    WipeHandle& file = opened.value();
+    File& file = opened.value();
     // Another file put under the name since preparation is not ours to overwrite.
-    if (file.device() != m_device || file.inode() != m_inode)
+    auto identity = file.identity();
+    if (identity.isError() || identity.value() != m_identity)
         return PassResult::Failed;
-    if (file.seekToStart().isError())
+    if (file.seek(0).isError())
         return PassResult::Failed;
 
     if (phase == WipePhase::FirstPass)
@@ -124,7 +142,7 @@ CWipeFile::PassResult CWipeFile::runPass(WipePhase phase)
             = position + WIPE_BUFFER_SIZE < wipeLength ? WIPE_BUFFER_SIZE : static_cast<size_t>(wipeLength - position);
         if (phase == WipePhase::ThirdPass)
             platform::randomBytes(m_buffer.data(), m_buffer.size());
-        if (file.writeAll(m_buffer.data(), chunk).isError()) {
+        if (file.write(m_buffer.data(), chunk).isError()) {
             writeFailed();
             break;
         }
@@ -143,7 +161,7 @@ CWipeFile::PassResult CWipeFile::runPass(WipePhase phase)
     if (result == PassResult::Done && file.sync().isError())
         writeFailed();
     if (result == PassResult::Done && phase == WipePhase::ThirdPass) {
-        if (file.truncateToZero().isError() || file.sync().isError())
+        if (file.truncate(0).isError() || file.sync().isError())
             writeFailed();
     }
     if (file.close().isError())
@@ -184,17 +202,16 @@ bool CWipeFile::Finish()
         show(WiperMessage::DeletionFailed);
         return false;
     };
-    auto status = wipe_system::entryStatus(m_path);
-    if (status.isError() || status.value().type != EntryType::RegularFile || status.value().device != m_device
-        || status.value().inode != m_inode)
+    auto status = platform::entryStatus(m_path, FollowLinks::No);
+    if (status.isError() || status.value().kind != EntryKind::RegularFile || status.value().identity != m_identity)
         return fail();
-    auto renamed = wipe_system::renameToMeaninglessName(m_path);
+    auto renamed = platform::renameToRandomName(m_path, MEANINGLESS_NAME_PREFIX);
     if (renamed.isError())
         return fail();
-    if (wipe_system::removeEntry(renamed.value()).isError())
+    if (platform::removeFile(renamed.value()).isError())
         return fail();
-    auto gone = wipe_system::entryStatus(renamed.value());
-    if (gone.isError() || gone.value().type != EntryType::Missing)
+    auto gone = platform::entryStatus(renamed.value(), FollowLinks::No);
+    if (gone.isError() || gone.value().kind != EntryKind::Missing)
         return fail();
     if (m_settings.removed)
         m_settings.removed(m_path, RemovedEntry::File);

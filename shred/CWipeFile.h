@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileSystem.h"
 #include "shred/WipeSettings.h"
 #include "shred/WiperMessages.h"
 
@@ -21,6 +22,8 @@ enum class WipeState : uint8_t {
 
 // Bytes written at most per chunk, and the size of the pattern buffer.
 inline constexpr size_t WIPE_BUFFER_SIZE = 16384;
+// A wiped entry's last name is this prefix and random characters, saying nothing of the old one.
+inline constexpr const char* MEANINGLESS_NAME_PREFIX = "tmp";
 
 // Wipes one regular file: Prepare, then Wipe (three passes over the file's whole allocated
 // length: 0xFF, 0x00, random bytes from the operating system, each forced to the disk before
@@ -83,8 +86,7 @@ private:
     uint64_t m_workDone = 0;
     WipePhase m_phase = WipePhase::FirstPass;
     // The file prepared, so that a file put in its place between the steps is left alone.
-    uint64_t m_device = 0;
-    uint64_t m_inode = 0;
+    platform::FileIdentity m_identity;
     std::vector<unsigned char> m_buffer;
 };
 

@@ -1,7 +1,7 @@
 #include "shred/DirectoryGuardian.h"
 
+#include "platform/FileSystem.h"
 #include "platform/RunOnce.h"
-#include "shred/WipeSystem.h"
 
 namespace devadire {
 
@@ -39,7 +39,7 @@ std::string FindWiper(const platform::RegistryStore& store)
     if (folder.back() != '/')
         folder += '/';
     for (const char* name : WIPER_EXECUTABLE_NAMES) {
-        if (wipe_system::isExecutableFile(folder + name))
+        if (platform::isExecutableFile(folder + name))
             return folder + name;
     }
     return {};

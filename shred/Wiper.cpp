@@ -1,7 +1,7 @@
 #include "shred/Wiper.h"
 
+#include "platform/FileSystem.h"
 #include "shred/CWipeFile.h"
-#include "shred/WipeSystem.h"
 #include "shred/WiperMessages.h"
 
 #include <sys/stat.h>
@@ -9,7 +9,8 @@
 
 namespace devadire {
 
-using wipe_system::EntryType;
+using platform::EntryKind;
+using platform::FollowLinks;
 
 namespace {
 
@@ -40,8 +41,8 @@ void tellRemoved(const WipeSettings& settings, const std::string& path, RemovedE
 // is not part of what is being shredded. Its name goes, like every other name.
 bool removeUnwritten(const std::string& path, const WipeSettings& settings)
 {
-    auto renamed = wipe_system::renameToMeaninglessName(path);
-    if (renamed.isError() || wipe_system::removeEntry(renamed.value()).isError()) {
+    auto renamed = platform::renameToRandomName(path, MEANINGLESS_NAME_PREFIX);
+    if (renamed.isError() || platform::removeFile(renamed.value()).isError()) {
         show(settings, WiperMessage::DeletionFailed, path);
         return false;
     }
@@ -52,9 +53,9 @@ bool removeUnwritten(const std::string& path, const WipeSettings& settings)
 // Anything but a folder: a regular file is wiped, a link or special file removed.
 bool wipeEntry(const std::string& path, const WipeProgress& progress, const WipeSettings& settings)
 {
-    auto status = wipe_system::entryStatus(path);
+    auto status = platform::entryStatus(path, FollowLinks::No);
     if (!status.isError()
-        && (status.value().type == EntryType::SymbolicLink || status.value().type == EntryType::Other))
+        && (status.value().kind == EntryKind::SymbolicLink || status.value().kind == EntryKind::Other))
         return removeUnwritten(path, settings);
     CWipeFile file(settings);
     return file.Prepare(path, progress) && file.Wipe() && file.Finish();
@@ -62,21 +63,21 @@ bool wipeEntry(const std::string& path, const WipeProgress& progress, const Wipe
 
 bool wipeFilesBelow(const std::string& folder, const WipeProgress& progress, const WipeSettings& settings)
 {
-    auto status = wipe_system::entryStatus(folder);
-    if (status.isError() || status.value().type != EntryType::Folder)
+    auto status = platform::entryStatus(folder, FollowLinks::No);
+    if (status.isError() || status.value().kind != EntryKind::Folder)
         return false;
     // The owner must be able to list the folder and rename and delete what is in it.
-    if (wipe_system::addPermissions(folder, status.value().mode, S_IRWXU).isError())
+    if (platform::addPermissions(folder, status.value().mode, S_IRWXU).isError())
         return false;
-    auto names = wipe_system::folderEntries(folder);
+    auto names = platform::folderEntries(folder, FollowLinks::No);
     if (names.isError())
         return false;
     for (const std::string& name : names.value()) {
         std::string child = childPath(folder, name);
-        auto childStatus = wipe_system::entryStatus(child);
+        auto childStatus = platform::entryStatus(child, FollowLinks::No);
         if (childStatus.isError())
             return false;
-        if (childStatus.value().type == EntryType::Folder) {
+        if (childStatus.value().kind == EntryKind::Folder) {
             if (!wipeFilesBelow(child, progress, settings))
                 return false;
             continue;
@@ -91,15 +92,15 @@ bool wipeFilesBelow(const std::string& folder, const WipeProgress& progress, con
 // Every folder of the tree after all of its subfolders, `folder` last.
 bool collectFolders(const std::string& folder, std::vector<std::string>& folders, const WipeSettings& settings)
 {
-    auto names = wipe_system::folderEntries(folder);
+    auto names = platform::folderEntries(folder, FollowLinks::No);
     if (names.isError()) {
         show(settings, WiperMessage::FolderNotRemoved, folder);
         return false;
     }
     for (const std::string& name : names.value()) {
         std::string child = childPath(folder, name);
-        auto childStatus = wipe_system::entryStatus(child);
-        if (!childStatus.isError() && childStatus.value().type == EntryType::Folder) {
+        auto childStatus = platform::entryStatus(child, FollowLinks::No);
+        if (!childStatus.isError() && childStatus.value().kind == EntryKind::Folder) {
             if (!collectFolders(child, folders, settings))
                 return false;
         }
@@ -114,18 +115,18 @@ bool removeFolder(const std::string& folder, const WipeSettings& settings)
         show(settings, WiperMessage::FolderNotRemoved, folder);
         return false;
     };
-    auto status = wipe_system::entryStatus(folder);
-    if (status.isError() || status.value().type != EntryType::Folder)
+    auto status = platform::entryStatus(folder, FollowLinks::No);
+    if (status.isError() || status.value().kind != EntryKind::Folder)
         return fail();
-    if (wipe_system::addPermissions(folder, status.value().mode, S_IRWXU).isError())
+    if (platform::addPermissions(folder, status.value().mode, S_IRWXU).isError())
         return fail();
-    auto renamed = wipe_system::renameToMeaninglessName(folder);
+    auto renamed = platform::renameToRandomName(folder, MEANINGLESS_NAME_PREFIX);
     if (renamed.isError())
         return fail();
-    if (wipe_system::removeFolder(renamed.value()).isError()) {
+    if (platform::removeFolder(renamed.value()).isError()) {
         // Something arrived in it. It goes back under its own name, where the user and the
         // directory guardian (which knows only that name) can find it again.
-        (void)wipe_system::renameNoReplace(renamed.value(), folder);
+        (void)platform::renameNoReplace(renamed.value(), folder);
         return fail();
     }
     tellRemoved(settings, folder, RemovedEntry::Folder);
@@ -139,8 +140,8 @@ bool WipePath(const std::string& path, const WipeProgress& progress, const WipeS
     if (path.empty())
         return false;
     std::string target = withoutTrailingSlashes(path);
-    auto status = wipe_system::entryStatus(target);
-    if (!status.isError() && status.value().type == EntryType::Folder)
+    auto status = platform::entryStatus(target, FollowLinks::No);
+    if (!status.isError() && status.value().kind == EntryKind::Folder)
         return WipeFolder(target, progress, settings);
     return WipeFile(target, progress, settings);
 }
@@ -149,8 +150,8 @@ bool WipeFile(const std::string& path, const WipeProgress& progress, const WipeS
 {
     settings.ui().pumpMessages();
     std::string target = withoutTrailingSlashes(path);
-    auto status = wipe_system::entryStatus(target);
-    if (!status.isError() && status.value().type == EntryType::Folder)
+    auto status = platform::entryStatus(target, FollowLinks::No);
+    if (!status.isError() && status.value().kind == EntryKind::Folder)
         return WipePath(target, progress, settings);
     return wipeEntry(target, progress, settings);
 }

@@ -8,53 +8,6 @@
 
 namespace devadire {
 
-namespace {
-
-void appendUtf8(std::string& out, uint32_t codePoint)
-{
-    if (codePoint < 0x80) {
-        out += static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        out += static_cast<char>(0xC0 | (codePoint >> 6));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        out += static_cast<char>(0xE0 | (codePoint >> 12));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (codePoint >> 18));
-        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-}
-
-// UTF-16LE code units to UTF-8. A surrogate without its partner becomes '?', as a conversion to
-// a single-byte code page would show it.
-std::string utf16ToUtf8(const std::vector<uint8_t>& units)
-{
-    std::string utf8;
-    utf8.reserve(units.size() * 3 / 2);
-    const size_t count = units.size() / 2;
-    for (size_t index = 0; index < count; ++index) {
-        uint32_t unit = units[index * 2] | (uint32_t(units[index * 2 + 1]) << 8);
-        if (unit >= 0xD800 && unit <= 0xDBFF && index + 1 < count) {
-            uint32_t low = units[index * 2 + 2] | (uint32_t(units[index * 2 + 3]) << 8);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                appendUtf8(utf8, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-                ++index;
-                continue;
-            }
-        }
-        if (unit >= 0xD800 && unit <= 0xDFFF)
-            unit = '?';
-        appendUtf8(utf8, unit);
-    }
-    return utf8;
-}
-
-} // namespace
-
 Error CArchiveReader::MakeError(const char* what, const char* problem) const
 {
     return Error::withMessage(std::string("archive: ") + what + " at offset " + std::to_string(m_position) + ": "
@@ -173,7 +126,7 @@ ErrorOr<std::vector<uint8_t>> CArchiveReader::ReadCountedString(const char* what
     auto units = ReadBlock(size_t(length.value()) * 2, what);
     if (units.isError())
         return units.error();
-    std::string utf8 = utf16ToUtf8(units.value());
+    std::string utf8 = platform::utf16LeToUtf8(units.value().data(), units.value().size());
     WipeBuffer(units.value().data(), units.value().size());
     std::string stored = platform::toStoredText(utf8);
     WipeString(utf8);

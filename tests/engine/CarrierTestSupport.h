@@ -1,15 +1,14 @@
 #pragma once
 
-// Helpers shared by the carrier layout and bitmap conversion tests: a temporary folder, file
-// access, external tools, and builders for small carrier files held in memory.
+// Helpers shared by the carrier layout and bitmap conversion tests: the shared temporary folder,
+// file access in bytes, external tools, and builders for small carrier files held in memory.
+
+#include "tests/support/TempFolder.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -18,37 +17,7 @@ namespace carriertest {
 
 using Bytes = std::vector<uint8_t>;
 
-// A fresh folder under $TMPDIR (or /tmp), removed with everything in it.
-class TemporaryFolder
-{
-public:
-    TemporaryFolder()
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/devadire_layouts_XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (::mkdtemp(name.data()))
-            m_path = name.data();
-    }
-    ~TemporaryFolder()
-    {
-        std::error_code ignored;
-        if (!m_path.empty()) {
-            // Put back write permission that a test may have taken away, then remove everything.
-            std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, ignored);
-            std::filesystem::remove_all(m_path, ignored);
-        }
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    const std::string& path() const { return m_path; }
-    std::string file(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
+using devadire::test::TempFolder;
 
 inline std::string fixture(const std::string& name)
 {
@@ -57,14 +26,14 @@ inline std::string fixture(const std::string& name)
 
 inline Bytes readFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::string bytes = devadire::test::readFile(path);
+    return Bytes(bytes.begin(), bytes.end());
 }
 
+// Returns `path`, so that a file can be written where its path is needed.
 inline std::string writeFile(const std::string& path, const Bytes& bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    devadire::test::writeFile(path, std::string(bytes.begin(), bytes.end()));
     return path;
 }
 

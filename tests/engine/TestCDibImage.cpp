@@ -116,7 +116,7 @@ BitmapShape paletteShape(uint16_t bitCount, int32_t width, int32_t height)
 class CDibImageTest : public ::testing::Test
 {
 protected:
-    TemporaryFolder m_folder;
+    TempFolder m_folder;
 };
 
 TEST_F(CDibImageTest, ConvertsPalettePicturesInPlace)

@@ -21,7 +21,7 @@ const uint32_t EXTREMES[] = {0,    1,     2,      3,       12,       40,        
 class CarrierFuzz
 {
 public:
-    explicit CarrierFuzz(const TemporaryFolder& folder)
+    explicit CarrierFuzz(const TempFolder& folder)
         : m_input(folder.file("fuzz.in"))
         , m_output(folder.file("fuzz.out"))
         , m_picture(folder.file("fuzz.bmp"))
@@ -127,7 +127,7 @@ std::vector<Bytes> seeds()
 
 TEST(CarrierFuzz, TruncatedHeadersAreRefusedCleanly)
 {
-    TemporaryFolder folder;
+    TempFolder folder;
     CarrierFuzz fuzz(folder);
     for (const Bytes& seed : seeds()) {
         for (size_t length = 0; length <= seed.size(); length += length < 200 ? 1 : 97) {
@@ -141,7 +141,7 @@ TEST(CarrierFuzz, TruncatedHeadersAreRefusedCleanly)
 
 TEST(CarrierFuzz, RandomHeaderDamageIsRefusedCleanly)
 {
-    TemporaryFolder folder;
+    TempFolder folder;
     CarrierFuzz fuzz(folder);
     std::mt19937 random(20240611);
     const std::vector<Bytes> all = seeds();

@@ -446,7 +446,7 @@ protected:
         return target;
     }
 
-    TemporaryFolder m_folder;
+    TempFolder m_folder;
 };
 
 // Every case is checked against the tools that would open the file later: the plain layout must

@@ -1,19 +1,19 @@
 #include "platform/RegistryStore.h"
 
-#include "TemporaryFolder.h"
 #include "platform/File.h"
+#include "tests/support/TempFolder.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using namespace devadire;
 using namespace devadire::platform;
-using devadire::testing::TemporaryFolder;
+using devadire::test::TempFolder;
+using devadire::test::writeFile;
 
 namespace {
 
@@ -23,11 +23,6 @@ std::string readFile(const std::string& path)
 {
     auto content = readWholeFile(path, 1 << 20);
     return content.isError() ? std::string("<unreadable>") : content.value();
-}
-
-void writeFile(const std::string& path, const std::string& content)
-{
-    std::ofstream(path, std::ios::binary) << content;
 }
 
 std::vector<std::string> damagedCopies(const std::string& folder)
@@ -43,8 +38,8 @@ std::vector<std::string> damagedCopies(const std::string& folder)
 class RegistryStoreTest : public ::testing::Test
 {
 protected:
-    TemporaryFolder m_temporary;
-    std::string m_folder = m_temporary / "config";
+    TempFolder m_temporary;
+    std::string m_folder = m_temporary.file("config");
     RegistryStore m_store{m_folder};
 };
 
@@ -208,7 +203,7 @@ TEST_F(RegistryStoreTest, DamagedFileIsReportedAndKeptAside)
     };
     for (const std::string& content : damaged) {
         SCOPED_TRACE(content);
-        TemporaryFolder folder;
+        TempFolder folder;
         RegistryStore store(folder.path());
         const std::string hive = store.hivePath(CU);
         writeFile(hive, content);

@@ -1,7 +1,7 @@
 #include "platform/RunOnce.h"
 
-#include "TemporaryFolder.h"
 #include "platform/File.h"
+#include "tests/support/TempFolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -10,7 +10,7 @@
 
 using namespace devadire;
 using namespace devadire::platform;
-using devadire::testing::TemporaryFolder;
+using devadire::test::TempFolder;
 
 namespace {
 
@@ -29,21 +29,21 @@ void writeRecorder(const std::string& path, const std::string& output)
 
 TEST(RunOnce, EntriesRunOnceAndAreRemoved)
 {
-    TemporaryFolder temporary;
-    RegistryStore store(temporary / "config");
+    TempFolder temporary;
+    RegistryStore store(temporary.file("config"));
     const Hive CU = Hive::CurrentUser;
-    const std::string output = temporary / "out";
+    const std::string output = temporary.file("out");
     // A program whose path holds a blank, written without quotes, as the guardian writes it.
-    std::filesystem::create_directory(temporary / "Devadire II");
-    writeRecorder(temporary / "Devadire II/Wiper", temporary / "wiper-args");
+    std::filesystem::create_directory(temporary.file("Devadire II"));
+    writeRecorder(temporary.file("Devadire II/Wiper"), temporary.file("wiper-args"));
 
     ASSERT_FALSE(store.setString(CU, RUN_ONCE_KEY, "a-true", "/bin/true").isError());
     ASSERT_FALSE(store.setString(CU, RUN_ONCE_KEY, "b-echo", "/bin/sh -c 'echo done > " + output + "'").isError());
     ASSERT_FALSE(store.setInteger(CU, RUN_ONCE_KEY, "c-number", 1).isError());
-    ASSERT_FALSE(store.setString(CU, RUN_ONCE_KEY, "d-missing", temporary / "no-such-program x").isError());
+    ASSERT_FALSE(store.setString(CU, RUN_ONCE_KEY, "d-missing", temporary.file("no-such-program x")).isError());
     ASSERT_FALSE(store
                      .setString(CU, RUN_ONCE_KEY, "DevadireDirectoryGuardian:VII_1",
-                                (temporary / "Devadire II/Wiper ") + (temporary / "VII_1") + " /noreq")
+                                temporary.file("Devadire II/Wiper ") + temporary.file("VII_1") + " /noreq")
                      .isError());
     ASSERT_FALSE(store.setString(Hive::LocalMachine, RUN_ONCE_KEY, "machine", "/bin/sh -c 'echo > " + output + "-lm'")
                      .isError());
@@ -67,7 +67,7 @@ TEST(RunOnce, EntriesRunOnceAndAreRemoved)
     }
     EXPECT_NE(outcomes.value()[2].process.errorText.find("no-such-program"), std::string::npos);
     EXPECT_EQ(readFile(output), "done\n");
-    EXPECT_EQ(readFile(temporary / "wiper-args"), (temporary / "VII_1") + "\n/noreq\n");
+    EXPECT_EQ(readFile(temporary.file("wiper-args")), temporary.file("VII_1") + "\n/noreq\n");
 
     // Every command is gone (the failed one too); integers and the other hive are left alone.
     EXPECT_TRUE(RunOnceEntries(store, CU).value().empty());
@@ -84,8 +84,8 @@ TEST(RunOnce, EntriesRunOnceAndAreRemoved)
 
 TEST(RunOnce, NoKeyMeansNothingToRun)
 {
-    TemporaryFolder temporary;
-    RegistryStore store(temporary / "config");
+    TempFolder temporary;
+    RegistryStore store(temporary.file("config"));
     auto entries = RunOnceEntries(store, Hive::CurrentUser);
     ASSERT_FALSE(entries.isError());
     EXPECT_TRUE(entries.value().empty());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace devadire::platform;
 
 TEST(TextCodec, StoresWindows1252WhereItCan)
@@ -26,6 +28,33 @@ TEST(TextCodec, StoresWindows1252WhereItCan)
         SCOPED_TRACE(c.utf8);
         EXPECT_EQ(toStoredText(c.utf8), c.stored);
         EXPECT_EQ(fromStoredText(c.stored), c.utf8);
+    }
+}
+
+TEST(TextCodec, Utf16LeToUtf8)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> units;
+        std::string utf8;
+    };
+    const Case cases[] = {
+        {"empty", {}, ""},
+        {"ASCII", {'h', 0, 'i', 0}, "hi"},
+        {"two and three UTF-8 bytes", {0xF6, 0x00, 0xAC, 0x20}, "\xC3\xB6\xE2\x82\xAC"}, // ö €
+        {"surrogate pair", {0x3D, 0xD8, 0x11, 0xDD}, "\xF0\x9F\x94\x91"}, // U+1F511
+        {"lone high surrogate at the end", {'a', 0, 0x3D, 0xD8}, "a?"},
+        {"high surrogate before a non-surrogate", {0x3D, 0xD8, 'b', 0}, "?b"},
+        {"two high surrogates", {0x3D, 0xD8, 0x3D, 0xD8, 0x11, 0xDD}, "?\xF0\x9F\x94\x91"},
+        {"lone low surrogate", {0x11, 0xDD, 'c', 0}, "?c"},
+        {"odd last byte ignored", {'x', 0, 'y'}, "x"},
+        {"NUL kept", {0, 0, 'z', 0}, std::string("\0z", 2)},
+        {"largest unit", {0xFF, 0xFF}, "\xEF\xBF\xBF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(utf16LeToUtf8(c.units.data(), c.units.size()), c.utf8);
     }
 }
 

@@ -2,8 +2,8 @@
 #include "platform/TerminalUserInterface.h"
 #include "platform/UserInterface.h"
 
-#include "TemporaryFolder.h"
 #include "platform/File.h"
+#include "tests/support/TempFolder.h"
 
 #include <fcntl.h>
 #include <fstream>
@@ -12,7 +12,7 @@
 
 using namespace devadire;
 using namespace devadire::platform;
-using devadire::testing::TemporaryFolder;
+using devadire::test::TempFolder;
 using Kind = ScriptedUserInterface::CallKind;
 
 namespace {
@@ -100,18 +100,18 @@ TEST(UserInterface, CurrentPortIsSilentUntilSet)
 
 TEST(TerminalUserInterface, WithoutATerminalQuestionsAreRefused)
 {
-    TemporaryFolder temporary;
-    const std::string errors = temporary / "stderr";
-    std::ofstream(temporary / "not-a-tty") << "y\n";
+    TempFolder temporary;
+    const std::string errors = temporary.file("stderr");
+    std::ofstream(temporary.file("not-a-tty")) << "y\n";
     int errorFd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(errorFd, 0);
 
-    for (const std::string& terminal : {temporary / "not-a-tty", temporary / "missing"}) {
+    for (const std::string& terminal : {temporary.file("not-a-tty"), temporary.file("missing")}) {
         SCOPED_TRACE(terminal);
         TerminalUserInterface ui("Devadire II", errorFd, terminal);
         EXPECT_EQ(ui.messageBox("Open it with version 1.5?", MessageButtons::YesNo, MessageIcon::Question), ANSWER_NO);
     }
-    TerminalUserInterface ui("Devadire II", errorFd, temporary / "not-a-tty");
+    TerminalUserInterface ui("Devadire II", errorFd, temporary.file("not-a-tty"));
     EXPECT_EQ(ui.messageBox("Wiper: Could not remove folder /tmp/x.\n\nSAPI0002", MessageButtons::Ok,
                             MessageIcon::Error, "Shredder"),
               ANSWER_OK);
