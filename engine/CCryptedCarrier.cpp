@@ -1,5 +1,6 @@
 #include "engine/CCryptedCarrier.h"
 
+#include "engine/LittleEndian.h"
 #include "engine/PasswordCheck.h"
 #include "engine/TextCarrier.h"
 #include "platform/Wipe.h"
@@ -199,9 +200,8 @@ bool CCryptedCarrier::Open(const std::string& path, OpenMode mode, EngineCallbac
             return Refuse(CANNOT_OPEN);
         if (m_lengthGiven)
             m_remaining = static_cast<uint32_t>(dataLength + 4);
-        uint32_t stored = m_remaining;
-        uint8_t bytes[4] = {static_cast<uint8_t>(stored), static_cast<uint8_t>(stored >> 8),
-                            static_cast<uint8_t>(stored >> 16), static_cast<uint8_t>(stored >> 24)};
+        uint8_t bytes[4];
+        writeLe32(bytes, m_remaining);
         if (!Write(bytes, 4))
             return Refuse(CANNOT_OPEN);
     } else if (mode == OpenMode::Write) {

@@ -1,5 +1,6 @@
 #include "engine/Payload.h"
 
+#include "engine/LittleEndian.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
@@ -38,17 +39,6 @@ struct WipedBuffer
     std::vector<uint8_t> bytes;
 };
 
-void putLe32(uint8_t* out, uint32_t value)
-{
-    for (int k = 0; k < 4; ++k)
-        out[k] = static_cast<uint8_t>(value >> (8 * k));
-}
-
-uint32_t getLe32(const uint8_t* in)
-{
-    return uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
-}
-
 int32_t clampTime(int64_t seconds)
 {
     return static_cast<int32_t>(std::clamp<int64_t>(seconds, INT32_MIN, INT32_MAX));
@@ -75,7 +65,7 @@ public:
     bool WriteMarker(int32_t marker)
     {
         uint8_t bytes[4];
-        putLe32(bytes, static_cast<uint32_t>(marker));
+        writeLe32(bytes, static_cast<uint32_t>(marker));
         return m_sink.Write(bytes, 4);
     }
 
@@ -148,10 +138,10 @@ private:
         if (!WriteMarker(RECORD_FILE) || !WriteCountedString(storedPath))
             return failure(PayloadStatus::WriteFailed, path);
         uint8_t header[17];
-        putLe32(header, static_cast<uint32_t>(clampTime(status.value().creationTime.seconds)));
-        putLe32(header + 4, static_cast<uint32_t>(clampTime(status.value().modificationTime.seconds)));
-        putLe32(header + 8, static_cast<uint32_t>(clampTime(status.value().accessTime.seconds)));
-        putLe32(header + 12, static_cast<uint32_t>(fileLength.value()));
+        writeLe32(header, static_cast<uint32_t>(clampTime(status.value().creationTime.seconds)));
+        writeLe32(header + 4, static_cast<uint32_t>(clampTime(status.value().modificationTime.seconds)));
+        writeLe32(header + 8, static_cast<uint32_t>(clampTime(status.value().accessTime.seconds)));
+        writeLe32(header + 12, static_cast<uint32_t>(fileLength.value()));
         header[16] = status.value().attributes;
         if (!m_sink.Write(header, sizeof header))
             return failure(PayloadStatus::WriteFailed, path);
@@ -170,7 +160,7 @@ private:
             if (::compress(packed.bytes.data(), &packedLength, plain.bytes.data(), want) != Z_OK)
                 return failure(PayloadStatus::SourceUnreadable, path);
             uint8_t length[4];
-            putLe32(length, static_cast<uint32_t>(packedLength));
+            writeLe32(length, static_cast<uint32_t>(packedLength));
             if (!m_sink.Write(length, 4) || !m_sink.Write(packed.bytes.data(), packedLength))
                 return failure(PayloadStatus::WriteFailed, path);
             m_bytesIn += want;
@@ -236,7 +226,7 @@ public:
         uint8_t bytes[4];
         if (!m_source.Read(bytes, 4))
             return false;
-        value = static_cast<int32_t>(getLe32(bytes));
+        value = static_cast<int32_t>(readLe32(bytes));
         return true;
     }
 
@@ -255,7 +245,7 @@ public:
         WipedBuffer head(8);
         if (!m_source.Read(head.bytes.data(), 8))
             return failure(PayloadStatus::Damaged, "tree record");
-        uint32_t size = getLe32(head.bytes.data() + 4);
+        uint32_t size = readLe32(head.bytes.data() + 4);
         if (size > m_source.Remaining())
             return failure(PayloadStatus::Damaged, "tree record size");
         WipedBuffer record(8 + size);
@@ -314,9 +304,9 @@ public:
         uint8_t header[17];
         if (!m_source.Read(header, sizeof header))
             return failure(PayloadStatus::Damaged, path);
-        int32_t accessTime = static_cast<int32_t>(getLe32(header + 8));
-        int32_t modificationTime = static_cast<int32_t>(getLe32(header + 4));
-        uint32_t size = getLe32(header + 12);
+        int32_t accessTime = static_cast<int32_t>(readLe32(header + 8));
+        int32_t modificationTime = static_cast<int32_t>(readLe32(header + 4));
+        uint32_t size = readLe32(header + 12);
         uint8_t attributes = header[16];
 
         auto created = File::open(path, FileMode::CreateExclusive, FollowLinks::No);
