@@ -1,4 +1,4 @@
-#include "passwords/Fingerprint.h"
+#include "engine/Fingerprint.h"
 
 #include "platform/File.h"
 #include "platform/FileSystem.h"

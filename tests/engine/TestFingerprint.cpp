@@ -1,4 +1,4 @@
-#include "passwords/Fingerprint.h"
+#include "engine/Fingerprint.h"
 
 #include "tests/support/TempFolder.h"
 
