@@ -4,6 +4,7 @@
 #include "cli/ExitCodes.h"
 #include "cli/PasswordSource.h"
 #include "cli/TerminalCallback.h"
+#include "components/ComponentCalls.h"
 #include "engine/CCryptedCarrier.h"
 #include "platform/Wipe.h"
 
@@ -99,7 +100,18 @@ bool writeAllOutput(const uint8_t* bytes, size_t count)
     return true;
 }
 
-int streamWrite(const std::string& target, bool withHeader, const PasswordOptions& passwordOptions)
+// The password for `target` from the Password component; empty when there is none (the component
+// has said why).
+SecretString askPassword(CComponentSet& components, const std::string& target, PasswordPurpose purpose)
+{
+    PasswordRequest request;
+    request.file = target;
+    request.purpose = purpose;
+    request.prompt = "Password for " + target + ": ";
+    return AskPassword(components, request);
+}
+
+int streamWrite(const std::string& target, bool withHeader, CComponentSet& components)
 {
     std::vector<uint8_t> data;
     struct DataWiper
@@ -111,15 +123,13 @@ int streamWrite(const std::string& target, bool withHeader, const PasswordOption
         std::fprintf(stderr, "devadire-cli: cannot read standard input (or it exceeds 4 GiB)\n");
         return EXIT_IO;
     }
-    auto password = ObtainPassword(passwordOptions, PasswordPurpose::New, "Password for " + target + ": ");
-    if (password.isError()) {
-        std::fprintf(stderr, "devadire-cli: %s\n", password.error().message.c_str());
+    SecretString password = askPassword(components, target, PasswordPurpose::New);
+    if (password.str().empty())
         return EXIT_PASSWORD;
-    }
     TerminalCallback terminal;
     CCryptedCarrier carrier;
-    if (!carrier.Open(target, OpenMode::Write, terminal.callback(), password.value().str(),
-                      static_cast<int64_t>(data.size()), withHeader))
+    if (!carrier.Open(target, OpenMode::Write, terminal.callback(), password.str(), static_cast<int64_t>(data.size()),
+                      withHeader))
         return EXIT_REFUSED;
     for (size_t at = 0; at < data.size(); at += PIECE) {
         if (!carrier.Write(data.data() + at, std::min(PIECE, data.size() - at))) {
@@ -134,16 +144,14 @@ int streamWrite(const std::string& target, bool withHeader, const PasswordOption
     return EXIT_OK;
 }
 
-int streamRead(const std::string& target, bool withHeader, int64_t length, const PasswordOptions& passwordOptions)
+int streamRead(const std::string& target, bool withHeader, int64_t length, CComponentSet& components)
 {
-    auto password = ObtainPassword(passwordOptions, PasswordPurpose::Existing, "Password for " + target + ": ");
-    if (password.isError()) {
-        std::fprintf(stderr, "devadire-cli: %s\n", password.error().message.c_str());
+    SecretString password = askPassword(components, target, PasswordPurpose::Existing);
+    if (password.str().empty())
         return EXIT_PASSWORD;
-    }
     TerminalCallback terminal;
     CCryptedCarrier carrier;
-    if (!carrier.Open(target, OpenMode::Read, terminal.callback(), password.value().str(), length, withHeader))
+    if (!carrier.Open(target, OpenMode::Read, terminal.callback(), password.str(), length, withHeader))
         return EXIT_REFUSED;
     std::vector<uint8_t> piece(PIECE);
     int result = EXIT_OK;
@@ -186,10 +194,16 @@ int RunStreamCommand(const std::vector<std::string>& words)
         std::fprintf(stderr, "devadire-cli: --password-fd needs a descriptor number\n");
         return EXIT_USAGE;
     }
+    CComponentSet components;
+    InstallPasswordComponent(components, passwordOptions);
+    if (!components.Create(ComponentKind::Password)) {
+        std::fprintf(stderr, "devadire-cli: INTERNAL ERROR: Password Component Init Error\n");
+        return EXIT_PASSWORD;
+    }
     bool withHeader = !arguments.flag("no-header");
     const std::string& target = positional[1];
     if (positional[0] == "write")
-        return streamWrite(target, withHeader, passwordOptions);
+        return streamWrite(target, withHeader, components);
 
     int64_t length = LENGTH_NOT_GIVEN;
     if (auto text = arguments.value("length")) {
@@ -204,7 +218,7 @@ int RunStreamCommand(const std::vector<std::string>& words)
         std::fprintf(stderr, "devadire-cli: reading without a header needs --length\n");
         return EXIT_USAGE;
     }
-    return streamRead(target, withHeader, length, passwordOptions);
+    return streamRead(target, withHeader, length, components);
 }
 
 } // namespace devadire::cli
