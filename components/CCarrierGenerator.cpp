@@ -143,7 +143,8 @@ uint8_t toByte(double value)
 }
 
 // The landscape: one value per pixel, computed from the position alone, so rows can be drawn in
-// any order.
+// any order. From the back: sky with sun and clouds, a far range of mountains with snow, a nearer
+// range with forested slopes, and a meadow.
 class Landscape
 {
 public:
@@ -157,20 +158,37 @@ public:
         , m_rock(seed + 3)
         , m_grass(seed + 4)
         , m_patches(seed + 5)
-        , m_mountainTop(width)
-        , m_hillTop(width)
+        , m_forest(seed + 6)
+        , m_far(width)
+        , m_near(width)
+        , m_meadow(width)
     {
-        const ValueNoise ridge(seed + 6), hills(seed + 7);
-        RandomStream random(seed + 8);
+        RandomStream random(seed + 7);
         m_sunX = 0.15 + 0.7 * unitFromBits(random.Next());
         m_sunY = 0.08 + 0.12 * unitFromBits(random.Next());
-        const double aspect = double(width) / m_scale;
+        const double offset = 100.0 * unitFromBits(random.Next());
+        const ValueNoise farRidge(seed + 8), nearRidge(seed + 9), hills(seed + 10);
         for (uint32_t x = 0; x < width; ++x) {
-            const double u = double(x) / m_scale;
-            const double mountain = 0.33 + 0.5 * (ridge.Fractal(u * 1.7, 0.5, 7) - 0.5);
-            m_mountainTop[x] = std::min(0.55, std::max(0.12, mountain));
-            const double hill = 0.64 + 0.25 * (hills.Fractal(u * 1.1 + aspect, 3.7, 5) - 0.5);
-            m_hillTop[x] = std::max(m_mountainTop[x] + 0.06, std::min(0.8, hill));
+            const double u = double(x) / m_scale + offset;
+            const double far = 0.34 + 0.55 * (farRidge.Fractal(u * 1.6, 0.5, 8) - 0.5);
+            m_far[x].top = std::min(0.5, std::max(0.12, far));
+            const double nearTop = 0.47 + 0.4 * (nearRidge.Fractal(u * 2.3, 4.5, 7) - 0.5);
+            m_near[x].top = std::max(m_far[x].top + 0.03, std::min(0.62, nearTop));
+            const double hill = 0.66 + 0.22 * (hills.Fractal(u * 1.1, 3.7, 5) - 0.5);
+            m_meadow[x].top = std::max(m_near[x].top + 0.05, std::min(0.82, hill));
+        }
+        // Faces turned towards the sun are lit, the others in shade. The light follows the broad
+        // shape of a ridge (its first octaves), not each of its small notches.
+        const double towardsSun = m_sunX < 0.5 ? -1.0 : 1.0;
+        const double step = 1.0 / m_scale;
+        auto farShape = [&](double u) { return farRidge.Fractal(u * 1.6, 0.5, 3); };
+        auto nearShape = [&](double u) { return nearRidge.Fractal(u * 2.3, 4.5, 3); };
+        for (uint32_t x = 0; x < width; ++x) {
+            const double u = double(x) / m_scale + offset;
+            const double farSlope = 0.55 * (farShape(u + step) - farShape(u - step)) / (2 * step);
+            const double nearSlope = 0.4 * (nearShape(u + step) - nearShape(u - step)) / (2 * step);
+            m_far[x].light = 1.0 + 0.25 * std::tanh(farSlope * towardsSun * 2.0);
+            m_near[x].light = 1.0 + 0.25 * std::tanh(nearSlope * towardsSun * 2.0);
         }
     }
 
@@ -181,16 +199,17 @@ public:
         const double pixel = 1.0 / double(m_height); // one pixel, in fractions of the height
         for (uint32_t x = 0; x < m_width; ++x) {
             const double p = double(x) / m_scale;
-            const double mountainTop = m_mountainTop[x];
-            const double hillTop = m_hillTop[x];
-            Colour colour = Sky(p, q, v, mountainTop);
-            // Blend across the edges over one pixel, so that the outlines are not jagged.
-            const double inMountain = clamp01((v - mountainTop) / pixel + 0.5);
-            if (inMountain > 0)
-                colour = mix(colour, Mountain(p, q, v, mountainTop, hillTop), inMountain);
-            const double inMeadow = clamp01((v - hillTop) / pixel + 0.5);
+            Colour colour = Sky(p, q, v);
+            // Blend across the outlines over one pixel, so that they are not jagged.
+            const double inFar = clamp01((v - m_far[x].top) / pixel + 0.5);
+            if (inFar > 0)
+                colour = mix(colour, FarRange(p, q, v, m_far[x]), inFar);
+            const double inNear = clamp01((v - m_near[x].top) / pixel + 0.5);
+            if (inNear > 0)
+                colour = mix(colour, NearRange(p, q, v, m_near[x], m_meadow[x].top), inNear);
+            const double inMeadow = clamp01((v - m_meadow[x].top) / pixel + 0.5);
             if (inMeadow > 0)
-                colour = mix(colour, Meadow(p, q, v, hillTop), inMeadow);
+                colour = mix(colour, Meadow(p, q, v, m_meadow[x].top), inMeadow);
             const uint64_t grain = mix64(m_grainSeed ^ (uint64_t(y) * m_width + x));
             rgb[3 * x] = toByte(colour.r + double(int(grain & 7) - 3));
             rgb[3 * x + 1] = toByte(colour.g + double(int((grain >> 8) & 7) - 3));
@@ -199,10 +218,16 @@ public:
     }
 
 private:
-    Colour Sky(double p, double q, double v, double horizon) const
+    struct Ridge
     {
-        const double t = clamp01(v / horizon);
-        Colour sky = mix({36, 82, 160}, {186, 210, 232}, t * t);
+        double top = 0; // fraction of the height
+        double light = 1; // brightness of the face below it
+    };
+
+    Colour Sky(double p, double q, double v) const
+    {
+        const double t = clamp01(v / 0.6);
+        Colour sky = mix({34, 80, 158}, {188, 211, 232}, t * t);
         // The sun: a bright core and a wide warm glow.
         const double dx = p - m_sunX * double(m_width) / m_scale;
         const double dy = q - m_sunY * double(m_height) / m_scale;
@@ -218,18 +243,29 @@ private:
         return mix(sky, cloud, cover);
     }
 
-    Colour Mountain(double p, double q, double v, double top, double bottom) const
+    Colour FarRange(double p, double q, double v, const Ridge& ridge) const
     {
-        const double depth = clamp01((v - top) / (bottom - top));
-        const double texture = m_rock.Fractal(p * 9.0, q * 9.0, 6);
-        Colour rock = scale(mix({112, 116, 140}, {68, 78, 98}, depth), 0.78 + 0.45 * texture);
-        // Snow on the high peaks, ragged at its lower edge.
-        const double height = clamp01((0.5 - top) / 0.35);
-        const double snowLine = 0.05 * height * (0.6 + 0.8 * texture);
-        const double snow = smoothstep(snowLine, snowLine * 0.5, v - top) * height;
-        rock = mix(rock, {236, 239, 246}, snow);
+        const double texture = m_rock.Fractal(p * 7.0, q * 14.0, 6);
+        Colour rock = scale({118, 124, 150}, (0.82 + 0.35 * texture) * ridge.light);
+        // Snow above a snow line, ragged where it ends.
+        const double snowLine = 0.25 + 0.08 * (texture - 0.5) + 0.03 * (ridge.light - 1.0);
+        const double snow = 1.0 - smoothstep(snowLine - 0.012, snowLine + 0.012, v);
+        rock = mix(rock, scale({238, 241, 248}, std::min(1.0, 0.9 * ridge.light)), snow);
         // Distance haze.
-        return mix(rock, {176, 196, 222}, 0.28);
+        return mix(rock, {178, 198, 224}, 0.42);
+    }
+
+    Colour NearRange(double p, double q, double v, const Ridge& ridge, double foot) const
+    {
+        const double depth = clamp01((v - ridge.top) / std::max(0.02, foot - ridge.top));
+        const double texture = m_rock.Fractal(p * 11.0 + 40.0, q * 11.0, 6);
+        const Colour rock = scale({104, 104, 112}, (0.75 + 0.45 * texture) * ridge.light);
+        // Forest on the lower slopes, with a ragged tree line.
+        const double trees = m_forest.Fractal(p * 26.0, q * 26.0, 5);
+        const Colour forest = scale(mix({58, 84, 52}, {34, 58, 36}, depth), (0.7 + 0.6 * trees) * ridge.light);
+        const double treeLine = 0.35 + 0.35 * m_forest.Fractal(p * 4.0, 9.0, 4);
+        const Colour slope = mix(rock, forest, smoothstep(treeLine - 0.08, treeLine + 0.08, depth + 0.25 * trees));
+        return mix(slope, {170, 190, 214}, 0.15);
     }
 
     Colour Meadow(double p, double q, double v, double top) const
@@ -245,9 +281,8 @@ private:
     uint32_t m_height;
     double m_scale;
     uint64_t m_grainSeed;
-    ValueNoise m_clouds, m_cloudShade, m_rock, m_grass, m_patches;
-    std::vector<double> m_mountainTop; // fractions of the height, per column
-    std::vector<double> m_hillTop;
+    ValueNoise m_clouds, m_cloudShade, m_rock, m_grass, m_patches, m_forest;
+    std::vector<Ridge> m_far, m_near, m_meadow; // per column
     double m_sunX = 0.5, m_sunY = 0.15; // fractions of the width and the height
 };
 

@@ -118,7 +118,7 @@ int32_t CPathCarrierCreator::ChooseCarrierForBytes(uint32_t bytes, CarrierPaths&
     bool replace = false;
     if (platform::exists(path)) {
         auto capacity = MeasureCapacity(path);
-        if (!capacity.isError() && capacity.value() >= bytes) {
+        if (!capacity.isError() && capacity.value() > 0 && capacity.value() >= bytes) {
             paths.chosen = path;
             return CHOICE_OK;
         }
@@ -157,8 +157,9 @@ int32_t CPathCarrierCreator::CheckCarrier(const std::string& path, uint32_t need
 {
     updatedPath = path;
     secondPath.clear();
+    // A carrier that holds nothing cannot be used, whatever was asked for.
     auto capacity = MeasureCapacity(path);
-    if (capacity.isError() || capacity.value() < neededBytes)
+    if (capacity.isError() || capacity.value() == 0 || capacity.value() < neededBytes)
         return 0;
     return CHECK_USABLE;
 }

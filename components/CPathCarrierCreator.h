@@ -32,7 +32,7 @@ struct CarrierChoiceOptions
 //   file that appears in the meantime is not overwritten either.
 // - Mode 2 answers the path it is given.
 // - The check opens the file as the engine does to measure it (capacity query) and answers
-//   CHECK_USABLE when that works and the capacity is at least the needed bytes.
+//   CHECK_USABLE when that works and the capacity is above 0 and at least the needed bytes.
 // Failures are reported through the error reporter.
 class CPathCarrierCreator final : public ICarrierCreatorComponent
 {
