@@ -1,8 +1,8 @@
 // The command-line carrier chooser: new pictures and sounds sized for the payload, the check, and
 // files that must be left alone.
 
-#include "components/CCarrierGenerator.h"
 #include "components/BitmapWriter.h"
+#include "components/CCarrierGenerator.h"
 #include "components/CPathCarrierCreator.h"
 #include "components/ComponentCalls.h"
 #include "engine/CCryptedCarrier.h"
@@ -92,11 +92,7 @@ TEST(CarrierCreator, NewCarriersHoldTheBytesAndLookNatural)
         uint32_t bytes;
     };
     const Case cases[] = {
-        {"small.bmp", 256},
-        {"large.BMP", 70001},
-        {"picture.dib", 0},
-        {"small.wav", 256},
-        {"large.wav", 40000},
+        {"small.bmp", 256}, {"large.BMP", 70001}, {"picture.dib", 0}, {"small.wav", 256}, {"large.wav", 40000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
