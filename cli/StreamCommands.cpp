@@ -4,10 +4,13 @@
 #include "cli/ExitCodes.h"
 #include "cli/PasswordSource.h"
 #include "cli/TerminalCallback.h"
+#include "components/CPathCarrierCreator.h"
 #include "components/ComponentCalls.h"
 #include "engine/CCryptedCarrier.h"
+#include "platform/FileSystem.h"
 #include "platform/Wipe.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -22,7 +25,7 @@ constexpr size_t PIECE = 64 * 1024;
 constexpr uint64_t MAX_STREAM = 0xFFFFFFFFull - 4; // the stored length field is 32 bits
 
 const char* STREAM_USAGE
-    = "usage: devadire-cli stream write TARGET [--no-header] [--password-file F | --password-fd N]\n"
+    = "usage: devadire-cli stream write TARGET [--no-header] [--create] [--password-file F | --password-fd N]\n"
       "       devadire-cli stream read TARGET [--no-header --length N] [--password-file F | --password-fd N]\n"
       "\n"
       "write: encrypts the bytes of standard input into TARGET: a container when TARGET ends in .vef,\n"
@@ -30,6 +33,8 @@ const char* STREAM_USAGE
       "read:  writes the stream stored in TARGET to standard output.\n"
       "--no-header   no stream header (password check byte, version, length) before the data;\n"
       "              reading such a stream needs --length.\n"
+      "--create      when TARGET does not exist, make a new carrier for the data there: a picture when\n"
+      "              TARGET ends in .bmp, a sound when it ends in .wav.\n"
       "The password is asked on the terminal without echo unless --password-file or --password-fd\n"
       "gives it (the first line).\n";
 
@@ -47,6 +52,14 @@ std::optional<uint64_t> parseCount(const std::string& text, uint64_t limit)
     if (value > limit)
         return std::nullopt;
     return value;
+}
+
+bool endsWithVef(const std::string& path)
+{
+    std::string ending = path.size() >= 4 ? path.substr(path.size() - 4) : path;
+    for (char& c : ending)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ending == ".vef";
 }
 
 bool parsePasswordOptions(const Arguments& arguments, PasswordOptions& options)
@@ -111,7 +124,22 @@ SecretString askPassword(CComponentSet& components, const std::string& target, P
     return AskPassword(components, request);
 }
 
-int streamWrite(const std::string& target, bool withHeader, CComponentSet& components)
+// Makes a new carrier at `target` that holds `bytes` data bytes, through the carrier chooser.
+bool createCarrier(CComponentSet& components, const std::string& target, size_t bytes)
+{
+    CarrierChoiceOptions options;
+    options.path = target;
+    components.SetCarrierCreatorFactory([options] {
+        return std::make_shared<CPathCarrierCreator>(
+            options, [](const std::string& message) { std::fprintf(stderr, "devadire-cli: %s\n", message.c_str()); });
+    });
+    CComponentUse chooser(components, ComponentKind::CarrierCreator);
+    CarrierPaths paths;
+    return chooser && bytes <= 0xFFFFFFFFu && ChooseCarrierForBytes(components, uint32_t(bytes), paths)
+        && paths.chosen == target;
+}
+
+int streamWrite(const std::string& target, bool withHeader, bool create, CComponentSet& components)
 {
     std::vector<uint8_t> data;
     struct DataWiper
@@ -126,6 +154,9 @@ int streamWrite(const std::string& target, bool withHeader, CComponentSet& compo
     SecretString password = askPassword(components, target, PasswordPurpose::New);
     if (password.str().empty())
         return EXIT_PASSWORD;
+    // A container is created by the engine itself.
+    if (create && !platform::exists(target) && !endsWithVef(target) && !createCarrier(components, target, data.size()))
+        return EXIT_IO;
     TerminalCallback terminal;
     CCryptedCarrier carrier;
     if (!carrier.Open(target, OpenMode::Write, terminal.callback(), password.str(), static_cast<int64_t>(data.size()),
@@ -177,7 +208,7 @@ int streamRead(const std::string& target, bool withHeader, int64_t length, CComp
 
 int RunStreamCommand(const std::vector<std::string>& words)
 {
-    Arguments arguments(words, {"password-file", "password-fd", "length"}, {"no-header", "help"});
+    Arguments arguments(words, {"password-file", "password-fd", "length"}, {"no-header", "create", "help"});
     if (arguments.flag("help")) {
         std::fputs(STREAM_USAGE, stdout);
         return EXIT_OK;
@@ -203,7 +234,7 @@ int RunStreamCommand(const std::vector<std::string>& words)
     bool withHeader = !arguments.flag("no-header");
     const std::string& target = positional[1];
     if (positional[0] == "write")
-        return streamWrite(target, withHeader, components);
+        return streamWrite(target, withHeader, arguments.flag("create"), components);
 
     int64_t length = LENGTH_NOT_GIVEN;
     if (auto text = arguments.value("length")) {
