@@ -1,7 +1,6 @@
 #pragma once
 
-#include "platform/ErrorOr.h"
-#include "platform/Wipe.h"
+#include "components/CComponentSet.h"
 
 #include <string>
 
@@ -14,13 +13,9 @@ struct PasswordOptions
     int fd = -1; // --password-fd: the first line read from this descriptor
 };
 
-enum class PasswordPurpose {
-    Existing, // asked once
-    New, // asked twice on a terminal, both must match
-};
-
-// Reads the password as the options say, or prompts on the terminal without echo.
-ErrorOr<SecretString> ObtainPassword(const PasswordOptions& options, PasswordPurpose purpose,
-                                     const std::string& prompt);
+// Gives `components` the tool's Password component: it reads the password as the options say, or
+// prompts on the terminal without echo (twice for a new password), and explains on standard error
+// why it has none.
+void InstallPasswordComponent(CComponentSet& components, const PasswordOptions& options);
 
 } // namespace devadire::cli

@@ -4,9 +4,13 @@
 #include "cli/ExitCodes.h"
 #include "cli/PasswordSource.h"
 #include "cli/TerminalCallback.h"
+#include "components/CPathCarrierCreator.h"
+#include "components/ComponentCalls.h"
 #include "engine/CCryptedCarrier.h"
+#include "platform/FileSystem.h"
 #include "platform/Wipe.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -21,7 +25,7 @@ constexpr size_t PIECE = 64 * 1024;
 constexpr uint64_t MAX_STREAM = 0xFFFFFFFFull - 4; // the stored length field is 32 bits
 
 const char* STREAM_USAGE
-    = "usage: devadire-cli stream write TARGET [--no-header] [--password-file F | --password-fd N]\n"
+    = "usage: devadire-cli stream write TARGET [--no-header] [--create] [--password-file F | --password-fd N]\n"
       "       devadire-cli stream read TARGET [--no-header --length N] [--password-file F | --password-fd N]\n"
       "\n"
       "write: encrypts the bytes of standard input into TARGET: a container when TARGET ends in .vef,\n"
@@ -29,6 +33,8 @@ const char* STREAM_USAGE
       "read:  writes the stream stored in TARGET to standard output.\n"
       "--no-header   no stream header (password check byte, version, length) before the data;\n"
       "              reading such a stream needs --length.\n"
+      "--create      when TARGET does not exist, make a new carrier for the data there: a picture when\n"
+      "              TARGET ends in .bmp, a sound when it ends in .wav.\n"
       "The password is asked on the terminal without echo unless --password-file or --password-fd\n"
       "gives it (the first line).\n";
 
@@ -46,6 +52,14 @@ std::optional<uint64_t> parseCount(const std::string& text, uint64_t limit)
     if (value > limit)
         return std::nullopt;
     return value;
+}
+
+bool endsWithVef(const std::string& path)
+{
+    std::string ending = path.size() >= 4 ? path.substr(path.size() - 4) : path;
+    for (char& c : ending)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ending == ".vef";
 }
 
 bool parsePasswordOptions(const Arguments& arguments, PasswordOptions& options)
@@ -99,7 +113,33 @@ bool writeAllOutput(const uint8_t* bytes, size_t count)
     return true;
 }
 
-int streamWrite(const std::string& target, bool withHeader, const PasswordOptions& passwordOptions)
+// The password for `target` from the Password component; empty when there is none (the component
+// has said why).
+SecretString askPassword(CComponentSet& components, const std::string& target, PasswordPurpose purpose)
+{
+    PasswordRequest request;
+    request.file = target;
+    request.purpose = purpose;
+    request.prompt = "Password for " + target + ": ";
+    return AskPassword(components, request);
+}
+
+// Makes a new carrier at `target` that holds `bytes` data bytes, through the carrier chooser.
+bool createCarrier(CComponentSet& components, const std::string& target, size_t bytes)
+{
+    CarrierChoiceOptions options;
+    options.path = target;
+    components.SetCarrierCreatorFactory([options] {
+        return std::make_shared<CPathCarrierCreator>(
+            options, [](const std::string& message) { std::fprintf(stderr, "devadire-cli: %s\n", message.c_str()); });
+    });
+    CComponentUse chooser(components, ComponentKind::CarrierCreator);
+    CarrierPaths paths;
+    return chooser && bytes <= 0xFFFFFFFFu && ChooseCarrierForBytes(components, uint32_t(bytes), paths)
+        && paths.chosen == target;
+}
+
+int streamWrite(const std::string& target, bool withHeader, bool create, CComponentSet& components)
 {
     std::vector<uint8_t> data;
     struct DataWiper
@@ -111,15 +151,16 @@ int streamWrite(const std::string& target, bool withHeader, const PasswordOption
         std::fprintf(stderr, "devadire-cli: cannot read standard input (or it exceeds 4 GiB)\n");
         return EXIT_IO;
     }
-    auto password = ObtainPassword(passwordOptions, PasswordPurpose::New, "Password for " + target + ": ");
-    if (password.isError()) {
-        std::fprintf(stderr, "devadire-cli: %s\n", password.error().message.c_str());
+    SecretString password = askPassword(components, target, PasswordPurpose::New);
+    if (password.str().empty())
         return EXIT_PASSWORD;
-    }
+    // A container is created by the engine itself.
+    if (create && !platform::exists(target) && !endsWithVef(target) && !createCarrier(components, target, data.size()))
+        return EXIT_IO;
     TerminalCallback terminal;
     CCryptedCarrier carrier;
-    if (!carrier.Open(target, OpenMode::Write, terminal.callback(), password.value().str(),
-                      static_cast<int64_t>(data.size()), withHeader))
+    if (!carrier.Open(target, OpenMode::Write, terminal.callback(), password.str(), static_cast<int64_t>(data.size()),
+                      withHeader))
         return EXIT_REFUSED;
     for (size_t at = 0; at < data.size(); at += PIECE) {
         if (!carrier.Write(data.data() + at, std::min(PIECE, data.size() - at))) {
@@ -134,16 +175,14 @@ int streamWrite(const std::string& target, bool withHeader, const PasswordOption
     return EXIT_OK;
 }
 
-int streamRead(const std::string& target, bool withHeader, int64_t length, const PasswordOptions& passwordOptions)
+int streamRead(const std::string& target, bool withHeader, int64_t length, CComponentSet& components)
 {
-    auto password = ObtainPassword(passwordOptions, PasswordPurpose::Existing, "Password for " + target + ": ");
-    if (password.isError()) {
-        std::fprintf(stderr, "devadire-cli: %s\n", password.error().message.c_str());
+    SecretString password = askPassword(components, target, PasswordPurpose::Existing);
+    if (password.str().empty())
         return EXIT_PASSWORD;
-    }
     TerminalCallback terminal;
     CCryptedCarrier carrier;
-    if (!carrier.Open(target, OpenMode::Read, terminal.callback(), password.value().str(), length, withHeader))
+    if (!carrier.Open(target, OpenMode::Read, terminal.callback(), password.str(), length, withHeader))
         return EXIT_REFUSED;
     std::vector<uint8_t> piece(PIECE);
     int result = EXIT_OK;
@@ -169,7 +208,7 @@ int streamRead(const std::string& target, bool withHeader, int64_t length, const
 
 int RunStreamCommand(const std::vector<std::string>& words)
 {
-    Arguments arguments(words, {"password-file", "password-fd", "length"}, {"no-header", "help"});
+    Arguments arguments(words, {"password-file", "password-fd", "length"}, {"no-header", "create", "help"});
     if (arguments.flag("help")) {
         std::fputs(STREAM_USAGE, stdout);
         return EXIT_OK;
@@ -186,10 +225,16 @@ int RunStreamCommand(const std::vector<std::string>& words)
         std::fprintf(stderr, "devadire-cli: --password-fd needs a descriptor number\n");
         return EXIT_USAGE;
     }
+    CComponentSet components;
+    InstallPasswordComponent(components, passwordOptions);
+    if (!components.Create(ComponentKind::Password)) {
+        std::fprintf(stderr, "devadire-cli: INTERNAL ERROR: Password Component Init Error\n");
+        return EXIT_PASSWORD;
+    }
     bool withHeader = !arguments.flag("no-header");
     const std::string& target = positional[1];
     if (positional[0] == "write")
-        return streamWrite(target, withHeader, passwordOptions);
+        return streamWrite(target, withHeader, arguments.flag("create"), components);
 
     int64_t length = LENGTH_NOT_GIVEN;
     if (auto text = arguments.value("length")) {
@@ -204,7 +249,7 @@ int RunStreamCommand(const std::vector<std::string>& words)
         std::fprintf(stderr, "devadire-cli: reading without a header needs --length\n");
         return EXIT_USAGE;
     }
-    return streamRead(target, withHeader, length, passwordOptions);
+    return streamRead(target, withHeader, length, components);
 }
 
 } // namespace devadire::cli

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    zlib1g-dev
+    zlib1g-dev libgif-dev
     imagemagick sox libsox-fmt-base
 )
 

@@ -47,6 +47,20 @@ expect_code 2 $? "too small"
 grep -q 'The carrier file is to small' "$work/err" || fail "too-small text"
 [ "$before" = "$(sha1sum < "$work/walk.txt")" ] || fail "a refused carrier changed"
 
+# --create makes a new carrier sized for the data; without it a missing carrier is refused.
+for target in fresh.bmp fresh.wav; do
+    "$cli" stream write "$work/$target" --create --password-file "$work/pw" < "$work/data"
+    expect_code 0 $? "create $target"
+    "$cli" stream read "$work/$target" --password-file "$work/pw" > "$work/out"
+    cmp -s "$work/data" "$work/out" || fail "the new $target does not give the data back"
+done
+"$cli" stream write "$work/absent.bmp" --password-file "$work/pw" < "$work/data" > /dev/null 2>&1
+expect_code 2 $? "missing carrier without --create"
+LANG=C "$cli" stream write "$work/absent.txt2" --create --password-file "$work/pw" < "$work/data" 2> "$work/err"
+expect_code 3 $? "--create with an unknown ending"
+grep -q 'needs a name ending in .bmp or .wav' "$work/err" || fail "unknown-ending text"
+[ ! -e "$work/absent.bmp" ] && [ ! -e "$work/absent.txt2" ] || fail "a refused write left a file"
+
 # Usage errors.
 "$cli" stream read "$work/walk.txt" --no-header --password-file "$work/pw" > /dev/null 2>&1
 expect_code 1 $? "no-header read without length"

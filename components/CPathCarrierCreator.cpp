@@ -1,0 +1,167 @@
+#include "components/CPathCarrierCreator.h"
+
+#include "engine/CCryptedCarrier.h"
+#include "platform/File.h"
+#include "platform/FileSystem.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+
+namespace devadire {
+
+namespace {
+
+std::string lowered(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool endsWith(const std::string& text, const std::string& ending)
+{
+    return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+std::optional<CarrierKind> kindByName(const std::string& path)
+{
+    const std::string name = lowered(platform::fileName(path));
+    if (endsWith(name, ".wav"))
+        return CarrierKind::Wave;
+    if (endsWith(name, ".bmp") || endsWith(name, ".dib"))
+        return CarrierKind::Bitmap;
+    return std::nullopt;
+}
+
+} // namespace
+
+CPathCarrierCreator::CPathCarrierCreator(CarrierChoiceOptions options, ErrorReporter reporter)
+    : m_options(std::move(options))
+    , m_reporter(std::move(reporter))
+{
+    if (!m_reporter)
+        m_reporter = [](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); };
+}
+
+int32_t CPathCarrierCreator::Fail(const std::string& message)
+{
+    m_reporter(message);
+    return CHOICE_FAILED;
+}
+
+ErrorOr<uint32_t> CPathCarrierCreator::MeasureCapacity(const std::string& path)
+{
+    if (!platform::isRegularFile(path))
+        return Error::withMessage(path + " is not a file");
+    std::string problem;
+    CCryptedCarrier carrier;
+    const EngineCallback listen = [&](const EngineNotice& notice) -> int32_t {
+        if (notice.kind == EngineKind::MESSAGE && problem.empty())
+            problem = "the engine refuses " + path + " (message " + std::to_string(notice.first) + ")";
+        return 0;
+    };
+    // The password does not matter for a capacity query.
+    const bool opened = carrier.Open(path, OpenMode::Capacity, listen, "KZ", LENGTH_NOT_GIVEN, true);
+    const uint32_t capacity = carrier.Capacity();
+    carrier.Close();
+    if (!opened)
+        return Error::withMessage(problem.empty() ? path + " cannot be used as a carrier" : problem);
+    return capacity;
+}
+
+ErrorOr<void> CPathCarrierCreator::CreateCarrier(const std::string& path, CarrierKind kind, uint32_t bytes,
+                                                 bool replace)
+{
+    bool reserved = false;
+    if (!replace || !platform::exists(path)) {
+        // Reserve the name: an existing file, or one that appears now, is never overwritten.
+        auto placeholder = platform::File::open(path, platform::FileMode::CreateExclusive);
+        if (placeholder.isError())
+            return placeholder.error();
+        reserved = true;
+    }
+    auto written = CCarrierGenerator::Write(kind, path, bytes, CCarrierGenerator::RandomSeed());
+    if (written.isError()) {
+        if (reserved)
+            (void)platform::removeFile(path);
+        return written;
+    }
+    return {};
+}
+
+int32_t CPathCarrierCreator::ChooseCarrier(const std::string& /*text*/, CarrierPaths& paths)
+{
+    paths = CarrierPaths();
+    if (m_options.path.empty())
+        return Fail("no carrier file given");
+    if (!platform::isRegularFile(m_options.path))
+        return Fail("the carrier " + m_options.path + " does not exist");
+    paths.chosen = m_options.path;
+    return CHOICE_OK;
+}
+
+int32_t CPathCarrierCreator::ChooseCarrierForBytes(uint32_t bytes, CarrierPaths& paths)
+{
+    paths = CarrierPaths();
+    std::string path = m_options.path;
+    if (path.empty())
+        return Fail("no carrier file given");
+
+    std::optional<CarrierKind> kind = kindByName(path);
+    if (!kind && m_options.kind) {
+        kind = m_options.kind;
+        path += *kind == CarrierKind::Wave ? ".wav" : ".bmp";
+    }
+
+    bool replace = false;
+    if (platform::exists(path)) {
+        auto capacity = MeasureCapacity(path);
+        if (!capacity.isError() && capacity.value() > 0 && capacity.value() >= bytes) {
+            paths.chosen = path;
+            return CHOICE_OK;
+        }
+        if (!m_options.replaceExisting) {
+            if (capacity.isError())
+                return Fail(capacity.error().message);
+            return Fail("the carrier " + path + " holds " + std::to_string(capacity.value()) + " bytes, "
+                        + std::to_string(bytes) + " are needed");
+        }
+        replace = true;
+    } else if (!m_options.createWhenMissing) {
+        return Fail("the carrier " + path + " does not exist");
+    }
+
+    if (!kind)
+        return Fail("a new carrier needs a name ending in .bmp or .wav: " + path);
+    auto created = CreateCarrier(path, *kind, bytes, replace);
+    if (created.isError())
+        return Fail("cannot create the carrier " + path + ": " + created.error().message);
+    auto capacity = MeasureCapacity(path);
+    if (capacity.isError() || capacity.value() < bytes)
+        return Fail("the new carrier " + path + " cannot hold " + std::to_string(bytes) + " bytes");
+    paths.chosen = path;
+    return CHOICE_OK;
+}
+
+int32_t CPathCarrierCreator::UpdateCarrier(const std::string& path, uint32_t /*number*/,
+                                           const std::string& /*secondPath*/, std::string& updatedPath)
+{
+    updatedPath = path;
+    return CHOICE_OK;
+}
+
+int32_t CPathCarrierCreator::CheckCarrier(const std::string& path, uint32_t neededBytes, uint32_t /*second*/,
+                                          std::string& updatedPath, std::string& secondPath)
+{
+    updatedPath = path;
+    secondPath.clear();
+    // A carrier that holds nothing cannot be used, whatever was asked for.
+    auto capacity = MeasureCapacity(path);
+    if (capacity.isError() || capacity.value() == 0 || capacity.value() < neededBytes)
+        return 0;
+    return CHECK_USABLE;
+}
+
+} // namespace devadire
