@@ -1,6 +1,6 @@
 #include "cli/PasswordSource.h"
 
-#include "components/CTerminalPasswordComponent.h"
+#include "providers/CTerminalPasswordComponent.h"
 
 #include <cstdio>
 #include <memory>

@@ -4,7 +4,7 @@
 #include "cli/ExitCodes.h"
 #include "cli/PasswordSource.h"
 #include "cli/TerminalCallback.h"
-#include "components/CPathCarrierCreator.h"
+#include "providers/CPathCarrierCreator.h"
 #include "components/ComponentCalls.h"
 #include "engine/CCryptedCarrier.h"
 #include "platform/FileSystem.h"

@@ -30,8 +30,7 @@ public:
     CarrierSink(CCryptedCarrier& carrier, uint64_t limit)
         : m_carrier(carrier)
         , m_limit(limit)
-    {
-    }
+    { }
     ~CarrierSink() override { WipeBuffer(m_buffer, sizeof m_buffer); }
 
     bool Write(const void* bytes, size_t count) override
@@ -74,8 +73,7 @@ class CarrierSource final : public IPayloadSource
 public:
     explicit CarrierSource(CCryptedCarrier& carrier)
         : m_carrier(carrier)
-    {
-    }
+    { }
     ~CarrierSource() override { WipeBuffer(m_buffer, sizeof m_buffer); }
 
     bool Read(void* bytes, size_t count) override
@@ -135,8 +133,7 @@ CDevadireDoc::CDevadireDoc(CComponentSet& components, CSecureSpace& secureSpace,
     , m_secureSpace(secureSpace)
     , m_ui(ui)
     , m_callback(std::move(callback))
-{
-}
+{ }
 
 CDevadireDoc::~CDevadireDoc()
 {
@@ -498,8 +495,8 @@ bool CDevadireDoc::CheckAccess()
                 folders.push_back(path);
             } else if (status.value().kind == platform::EntryKind::RegularFile) {
                 bool readOnly = (status.value().mode & 0200) == 0;
-                auto file = platform::File::open(path, readOnly ? platform::FileMode::Read
-                                                                 : platform::FileMode::ReadWrite);
+                auto file
+                    = platform::File::open(path, readOnly ? platform::FileMode::Read : platform::FileMode::ReadWrite);
                 if (file.isError()) {
                     accessible = false;
                     break;

@@ -1,4 +1,4 @@
-#include "components/GifDecoder.h"
+#include "providers/GifDecoder.h"
 
 #include <gif_lib.h>
 

@@ -1,8 +1,8 @@
-#include "components/CPictureConverterComponent.h"
+#include "providers/CPictureConverterComponent.h"
 
-#include "components/BitmapWriter.h"
-#include "components/GifDecoder.h"
-#include "components/PcxDecoder.h"
+#include "providers/BitmapWriter.h"
+#include "providers/GifDecoder.h"
+#include "providers/PcxDecoder.h"
 #include "engine/CDibImage.h"
 #include "platform/File.h"
 

@@ -1,4 +1,4 @@
-#include "components/PcxDecoder.h"
+#include "providers/PcxDecoder.h"
 
 #include <algorithm>
 #include <string>

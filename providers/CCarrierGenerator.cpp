@@ -1,7 +1,7 @@
-#include "components/CCarrierGenerator.h"
+#include "providers/CCarrierGenerator.h"
 
-#include "components/AtomicFileWriter.h"
-#include "components/BitmapWriter.h"
+#include "providers/AtomicFileWriter.h"
+#include "providers/BitmapWriter.h"
 #include "platform/FileSystem.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/CCarrierGenerator.h"
+#include "providers/CCarrierGenerator.h"
 #include "components/ICarrierCreatorComponent.h"
 #include "platform/ErrorOr.h"
 

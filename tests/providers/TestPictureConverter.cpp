@@ -1,10 +1,10 @@
 // The graphic converter: GIF and PCX pictures into 24-bit bitmaps, pixel for pixel as ImageMagick
 // decodes them, and hostile files refused without harm.
 
-#include "components/CPictureConverterComponent.h"
+#include "providers/CPictureConverterComponent.h"
 #include "components/ComponentCalls.h"
-#include "components/GifDecoder.h"
-#include "components/PcxDecoder.h"
+#include "providers/GifDecoder.h"
+#include "providers/PcxDecoder.h"
 #include "platform/FileSystem.h"
 #include "platform/ScriptedUserInterface.h"
 

@@ -1,4 +1,4 @@
-#include "components/AtomicFileWriter.h"
+#include "providers/AtomicFileWriter.h"
 
 #include "platform/FileSystem.h"
 

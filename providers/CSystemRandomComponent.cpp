@@ -1,4 +1,4 @@
-#include "components/CSystemRandomComponent.h"
+#include "providers/CSystemRandomComponent.h"
 
 #include "platform/FileSystem.h"
 #include "platform/Wipe.h"

@@ -1,4 +1,4 @@
-#include "components/CPathCarrierCreator.h"
+#include "providers/CPathCarrierCreator.h"
 
 #include "engine/CCryptedCarrier.h"
 #include "platform/File.h"

@@ -1,9 +1,9 @@
 // The command-line tool's Password component (through its file and descriptor inputs: there is no
 // terminal in the test run), the password generator and the random collector.
 
-#include "components/CPasswordGeneratorComponent.h"
-#include "components/CSystemRandomComponent.h"
-#include "components/CTerminalPasswordComponent.h"
+#include "providers/CPasswordGeneratorComponent.h"
+#include "providers/CSystemRandomComponent.h"
+#include "providers/CTerminalPasswordComponent.h"
 #include "components/ComponentCalls.h"
 
 #include "tests/support/TempFolder.h"

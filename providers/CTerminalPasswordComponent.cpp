@@ -1,4 +1,4 @@
-#include "components/CTerminalPasswordComponent.h"
+#include "providers/CTerminalPasswordComponent.h"
 
 #include "platform/TextCodec.h"
 

@@ -1,4 +1,4 @@
-#include "components/CPasswordGeneratorComponent.h"
+#include "providers/CPasswordGeneratorComponent.h"
 
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"

@@ -1,6 +1,6 @@
-#include "components/BitmapWriter.h"
+#include "providers/BitmapWriter.h"
 
-#include "components/AtomicFileWriter.h"
+#include "providers/AtomicFileWriter.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/CPicture.h"
+#include "providers/CPicture.h"
 #include "platform/ErrorOr.h"
 
 #include <cstdint>

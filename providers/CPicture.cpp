@@ -1,4 +1,4 @@
-#include "components/CPicture.h"
+#include "providers/CPicture.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
 // The command-line carrier chooser: new pictures and sounds sized for the payload, the check, and
 // files that must be left alone.
 
-#include "components/BitmapWriter.h"
-#include "components/CCarrierGenerator.h"
-#include "components/CPathCarrierCreator.h"
+#include "providers/BitmapWriter.h"
+#include "providers/CCarrierGenerator.h"
+#include "providers/CPathCarrierCreator.h"
 #include "components/ComponentCalls.h"
 #include "engine/CCryptedCarrier.h"
 
