@@ -1,0 +1,338 @@
+#include "engine/CDevadireDoc.h"
+
+#include "CarrierTestHelpers.h"
+#include "components/CComponentSet.h"
+#include "components/ScriptedComponents.h"
+#include "platform/ScriptedUserInterface.h"
+#include "shred/CSecureSpace.h"
+#include "tests/support/CarrierMaker.h"
+#include "tests/support/TempFolder.h"
+#include "values/CArchiveWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace devadire;
+using namespace devadire::test;
+
+namespace {
+
+// A carrier chooser that accepts whatever path it is given.
+class AcceptingChooser final : public ICarrierCreatorComponent
+{
+public:
+    int32_t ChooseCarrier(const std::string&, CarrierPaths&) override { return 1; }
+    int32_t ChooseCarrierForBytes(uint32_t, CarrierPaths&) override { return 1; }
+    int32_t UpdateCarrier(const std::string& path, uint32_t, const std::string&, std::string& updated) override
+    {
+        updated = path;
+        return CHOICE_OK;
+    }
+    int32_t CheckCarrier(const std::string&, uint32_t, uint32_t, std::string&, std::string&) override
+    {
+        ++checks;
+        return CHECK_USABLE;
+    }
+    int checks = 0;
+};
+
+struct Document
+{
+    Document()
+        : space(WipeSettings{&ui, platform::Language::English, 4096, {}}, platform::RegistryStore(home.path()))
+        , doc(components, space, ui, recorder.callback())
+    {
+        components.SetPasswordFactory([this] { return password; });
+        components.SetCarrierCreatorFactory([this] { return chooser; });
+        EXPECT_TRUE(components.Create(ComponentKind::Password));
+        EXPECT_TRUE(components.Create(ComponentKind::CarrierCreator));
+    }
+    ~Document() { (void)doc.Reset(); }
+
+    int32_t save(const std::string& target, DocumentKind kind, const std::string& pass)
+    {
+        CDevadireDoc::SaveRequest request;
+        request.kind = kind;
+        request.target = target;
+        request.password = pass;
+        return doc.Save(request);
+    }
+    int32_t load(const std::string& path, const std::string& pass)
+    {
+        CDevadireDoc::LoadRequest request;
+        request.path = path;
+        request.password = pass;
+        return doc.Load(request);
+    }
+
+    TempFolder home;
+    platform::ScriptedUserInterface ui;
+    Recorder recorder;
+    CComponentSet components;
+    std::shared_ptr<CScriptedPasswordComponent> password = std::make_shared<CScriptedPasswordComponent>();
+    std::shared_ptr<AcceptingChooser> chooser = std::make_shared<AcceptingChooser>();
+    CSecureSpace space;
+    CDevadireDoc doc;
+};
+
+// The tree of files every round trip carries.
+void fillSampleTree(const std::string& folder)
+{
+    ASSERT_EQ(::mkdir((folder + "/docs").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((folder + "/docs/empty").c_str(), 0700), 0);
+    writeFile(folder + "/nothing", "");
+    writeFile(folder + "/docs/ten", std::string(10000, 't'));
+    writeFile(folder + "/docs/ten-and-one", std::string(10001, 'e'));
+    writeFile(folder + "/binary", patternData(25000, 5));
+    ASSERT_EQ(::chmod((folder + "/binary").c_str(), 0444), 0);
+    struct timespec times[2] = {{1300000000, 0}, {1400000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (folder + "/docs/ten").c_str(), times, 0), 0);
+}
+
+void expectSampleTree(const std::string& folder)
+{
+    EXPECT_EQ(readFile(folder + "/nothing"), "");
+    EXPECT_EQ(readFile(folder + "/docs/ten-and-one"), std::string(10001, 'e'));
+    EXPECT_EQ(readFile(folder + "/binary"), patternData(25000, 5));
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat((folder + "/docs/ten").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1400000000);
+    EXPECT_EQ(readFile(folder + "/docs/ten"), std::string(10000, 't'));
+    ASSERT_EQ(::stat((folder + "/binary").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0222, 0u);
+    EXPECT_NE(::stat((folder + "/docs/empty").c_str(), &st), 0) << "an empty folder does not survive";
+}
+
+} // namespace
+
+TEST(CDevadireDoc, FolderTreeSurvivesContainersAndEveryCarrierType)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        DocumentKind kind;
+    };
+    const Case cases[] = {
+        {"box.vef", "", DocumentKind::Container},
+        {"picture.bmp", makeBitmap(24, 400, 300), DocumentKind::Carrier},
+        {"sound.wav", makeWav(16, 2, 1200000), DocumentKind::Carrier},
+        {"voice.voc", makeVoc(600000), DocumentKind::Carrier},
+        {"words.txt", makeText(800, "\n"), DocumentKind::Carrier},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder files;
+        std::string target = files.file(c.name);
+        if (!c.bytes.empty())
+            writeFile(target, c.bytes);
+        {
+            Document writer;
+            ASSERT_TRUE(writer.doc.EnsureWorkFolder());
+            fillSampleTree(writer.doc.WorkFolder());
+            if (std::string(c.name) == "words.txt") {
+                // A text carrier holds a byte per line: keep the payload small.
+                ::unlink((writer.doc.WorkFolder() + "/binary").c_str());
+                ::unlink((writer.doc.WorkFolder() + "/docs/ten-and-one").c_str());
+                ::unlink((writer.doc.WorkFolder() + "/docs/ten").c_str());
+            }
+            ASSERT_EQ(writer.save(target, c.kind, "tree password"), DocumentResult::OK);
+            EXPECT_TRUE(writer.recorder.sawKind(EngineKind::OPERATION_BEGIN));
+        }
+        Document reader;
+        ASSERT_EQ(reader.load(target, "tree password"), DocumentResult::OK);
+        EXPECT_EQ(reader.doc.Kind(), c.kind);
+        if (std::string(c.name) == "words.txt")
+            EXPECT_EQ(readFile(reader.doc.WorkFolder() + "/nothing"), "");
+        else
+            expectSampleTree(reader.doc.WorkFolder());
+    }
+}
+
+TEST(CDevadireDoc, UnchangedSaveLeavesTheTargetAloneAndANewPasswordRewritesIt)
+{
+    TempFolder files;
+    std::string target = files.file("kept.vef");
+    Document document;
+    ASSERT_TRUE(document.doc.EnsureWorkFolder());
+    writeFile(document.doc.WorkFolder() + "/a", "alpha");
+    ASSERT_EQ(document.save(target, DocumentKind::Container, "first"), DocumentResult::OK);
+    struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, target.c_str(), old, 0), 0);
+    std::string bytes = readFile(target);
+
+    CDevadireDoc::SaveRequest again;
+    again.kind = DocumentKind::Container;
+    again.keepPassword = true;
+    ASSERT_EQ(document.doc.Save(again), DocumentResult::OK);
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1000000000) << "not touched";
+    EXPECT_EQ(document.password->Runs().size(), 0u) << "no password asked";
+
+    ASSERT_TRUE(document.doc.SetPassword("second"));
+    ASSERT_EQ(document.doc.Save(again), DocumentResult::OK);
+    EXPECT_NE(readFile(target), bytes);
+    Document reader;
+    EXPECT_EQ(reader.load(target, "first"), DocumentResult::REFUSED);
+    EXPECT_EQ(reader.load(target, "second"), DocumentResult::OK);
+    EXPECT_EQ(readFile(reader.doc.WorkFolder() + "/a"), "alpha");
+}
+
+TEST(CDevadireDoc, PasswordsComeFromThePasswordComponent)
+{
+    TempFolder files;
+    std::string target = files.file("asked.vef");
+    Document document;
+    ASSERT_TRUE(document.doc.EnsureWorkFolder());
+    document.password->QueueCancel();
+    CDevadireDoc::SaveRequest request;
+    request.target = target;
+    request.prompt = "Password for %s";
+    EXPECT_EQ(document.doc.Save(request), DocumentResult::NO_PASSWORD);
+    EXPECT_FALSE(platform::exists(target));
+
+    document.password->QueuePassword("typed");
+    EXPECT_EQ(document.doc.Save(request), DocumentResult::OK);
+    ASSERT_EQ(document.password->Runs().size(), 2u);
+    EXPECT_EQ(document.password->Runs()[1].GetText(1), "Password for asked.vef");
+    EXPECT_EQ(document.password->Runs()[1].GetByte(100), 0) << "a new password";
+
+    Document reader;
+    reader.password->QueuePassword("typed");
+    CDevadireDoc::LoadRequest load;
+    load.path = target;
+    EXPECT_EQ(reader.doc.Load(load), DocumentResult::OK);
+    EXPECT_EQ(reader.password->Runs()[0].GetByte(100), 1) << "the password of existing data";
+}
+
+TEST(CDevadireDoc, LoadFailures)
+{
+    TempFolder files;
+    Document document;
+    EXPECT_EQ(document.load(files.file("missing.vef"), "pw"), DocumentResult::NOT_ACCESSIBLE);
+
+    // A payload record that would write outside the working folder is damage, and nothing of it stays.
+    std::string forged = files.file("forged.vef");
+    std::string payload = std::string("\x01\x00\x00\x00", 4);
+    {
+        CArchiveWriter archive;
+        CValueNode().Store(archive);
+        payload += std::string(archive.Bytes().begin(), archive.Bytes().end());
+    }
+    payload += std::string("\x02\x00\x00\x00", 4) + "\x0c..\\..\\escape" + std::string(17, '\0')
+        + std::string("\x00\x00\x00\x00", 4);
+    {
+        CCryptedCarrier carrier;
+        ASSERT_TRUE(carrier.Open(forged, OpenMode::Write, {}, "pw", static_cast<int64_t>(payload.size()), true));
+        ASSERT_TRUE(carrier.Write(payload.data(), payload.size()));
+        ASSERT_TRUE(carrier.Close());
+    }
+    EXPECT_EQ(document.load(forged, "pw"), DocumentResult::DAMAGED);
+    EXPECT_EQ(document.doc.Kind(), DocumentKind::None);
+    EXPECT_FALSE(platform::exists(files.file("escape")));
+}
+
+TEST(CDevadireDoc, CapacityAndCarrierChecks)
+{
+    TempFolder files;
+    std::string picture = files.file("p.bmp");
+    writeFile(picture, makeBitmap(24, 64, 64));
+    Document document;
+    EXPECT_EQ(document.doc.CarrierCapacity(picture), (54 + 64 * 64 * 3 - 64) / 8 - 6);
+    EXPECT_EQ(document.doc.CarrierCapacity(files.file("none.bmp")), -1);
+    EXPECT_EQ(document.doc.CheckCarrier(files.file("none.bmp"), "pw", 0), CDevadireDoc::CARRIER_FILE_MISSING);
+    ASSERT_TRUE(writeStream(picture, "pw", "data"));
+    EXPECT_EQ(document.doc.CheckCarrier(picture, "pw", 0), CDevadireDoc::CARRIER_ACCESS_GRANTED);
+    EXPECT_EQ(document.doc.CheckCarrier(picture, "nope", 0), CDevadireDoc::CARRIER_ACCESS_DENIED);
+}
+
+TEST(CDevadireDoc, CarrierTooSmallIsRefusedByTheEngine)
+{
+    TempFolder files;
+    std::string picture = files.file("small.bmp");
+    std::string original = makeBitmap(24, 8, 8);
+    writeFile(picture, original);
+    Document document;
+    ASSERT_TRUE(document.doc.EnsureWorkFolder());
+    writeFile(document.doc.WorkFolder() + "/big", patternData(5000));
+    EXPECT_EQ(document.save(picture, DocumentKind::Carrier, "pw"), DocumentResult::REFUSED);
+    EXPECT_EQ(document.recorder.messages(), std::vector<int64_t>{12});
+    EXPECT_EQ(readFile(picture), original);
+}
+
+// A file that grows or shrinks between the length pass and the writing pass fails the save; the
+// stream is never cut short and the old container stays.
+TEST(CDevadireDoc, FileChangingDuringTheSaveFailsIt)
+{
+    struct Case
+    {
+        const char* what;
+        int atPump; // the dry run pumps twice per piece: 6 calls for three pieces
+        size_t newSize;
+    };
+    const Case cases[] = {
+        {"grows after the length pass", 6, 60000},
+        {"shrinks while it is written", 8, 5000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder files;
+        std::string target = files.file("moving.vef");
+        writeFile(target, "the previous container");
+        Document document;
+        ASSERT_TRUE(document.doc.EnsureWorkFolder());
+        std::string changing = document.doc.WorkFolder() + "/changing";
+        writeFile(changing, patternData(30000));
+        int pumps = 0;
+        document.doc.SetPumpMessages([&] {
+            if (++pumps == c.atPump)
+                writeFile(changing, patternData(c.newSize, 77));
+        });
+        EXPECT_NE(document.save(target, DocumentKind::Container, "pw"), DocumentResult::OK);
+        EXPECT_TRUE(readFile(target) == "the previous container");
+    }
+}
+
+// A full disk (here: a file-size limit) during the save leaves the old file as it was.
+TEST(CDevadireDoc, FailedWriteLeavesTheOldFile)
+{
+    TempFolder files;
+    std::string target = files.file("full.vef");
+    writeFile(target, "old content that must survive");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        int32_t result = -1;
+        {
+            Document document;
+            if (document.doc.EnsureWorkFolder()) {
+                writeFile(document.doc.WorkFolder() + "/data", patternData(200000));
+                struct rlimit limit = {100000, 100000};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                result = document.save(target, DocumentKind::Container, "pw");
+                struct rlimit unlimited = {RLIM_INFINITY, RLIM_INFINITY};
+                ::setrlimit(RLIMIT_FSIZE, &unlimited);
+            }
+        }
+        ::_exit(result == DocumentResult::WRITE_FAILED ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save reported WRITE_FAILED";
+    EXPECT_TRUE(readFile(target) == "old content that must survive");
+    auto names = platform::folderEntries(files.path(), platform::FollowLinks::No);
+    ASSERT_FALSE(names.isError());
+    EXPECT_EQ(names.value(), std::vector<std::string>{"full.vef"}) << "no working copy left";
+}
