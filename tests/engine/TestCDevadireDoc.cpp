@@ -319,11 +319,12 @@ TEST(CDevadireDoc, FailedWriteLeavesTheOldFile)
             Document document;
             if (document.doc.EnsureWorkFolder()) {
                 writeFile(document.doc.WorkFolder() + "/data", patternData(200000));
-                struct rlimit limit = {100000, 100000};
+                struct rlimit saved {};
+                ::getrlimit(RLIMIT_FSIZE, &saved);
+                struct rlimit limit = {100000, saved.rlim_max}; // the soft limit only: it can be raised again
                 ::setrlimit(RLIMIT_FSIZE, &limit);
                 result = document.save(target, DocumentKind::Container, "pw");
-                struct rlimit unlimited = {RLIM_INFINITY, RLIM_INFINITY};
-                ::setrlimit(RLIMIT_FSIZE, &unlimited);
+                ::setrlimit(RLIMIT_FSIZE, &saved);
             }
         }
         ::_exit(result == DocumentResult::WRITE_FAILED ? 0 : 1);
