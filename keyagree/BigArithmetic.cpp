@@ -176,11 +176,13 @@ BigNumber signed_add(const BigNumber& left, bool leftNegative, const BigNumber& 
     return Access::make(magnitude_subtract(right.limbs(), left.limbs()), rightNegative);
 }
 
-// Pads a magnitude below a modulus of `length` limbs to exactly that many limbs.
-BigLimbs padded(BigLimbs limbs, size_t length)
+// A magnitude of at most 2 × `words` limbs as exactly `words` Montgomery words.
+std::vector<kernels::BigWord, WipingAllocator<kernels::BigWord>> to_words(const BigLimbs& limbs, size_t words)
 {
-    limbs.resize(length, 0);
-    return limbs;
+    std::vector<kernels::BigWord, WipingAllocator<kernels::BigWord>> result(words, 0);
+    for (size_t index = 0; index < limbs.size(); ++index)
+        result[index / 2] |= kernels::BigWord(limbs[index]) << (BIG_LIMB_BITS * (index % 2));
+    return result;
 }
 
 // base^exponent mod modulus for an odd modulus above 1 and a base below it, exponent non-zero.
@@ -189,31 +191,35 @@ BigLimbs padded(BigLimbs limbs, size_t length)
 BigLimbs montgomery_power(const BigContext& context, const BigLimbs& base, const BigLimbs& exponent,
                           const BigLimbs& modulus)
 {
+    using kernels::BigWord;
+    using Words = std::vector<BigWord, WipingAllocator<BigWord>>;
     constexpr size_t WINDOW_BITS = 4;
     constexpr size_t TABLE_SIZE = size_t(1) << WINDOW_BITS;
-    const size_t length = modulus.size();
-    const BigLimb factor = kernels::montgomery_factor(modulus[0]);
+    const size_t length = (modulus.size() + 1) / 2; // in words
+    const size_t shift = 2 * length; // R = 2^(64 length), in limbs
 
-    // Montgomery forms (x × 2^(32 length) mod modulus) of 1 and of the base.
-    BigLimbs shifted(length + 1, 0);
-    shifted[length] = 1;
-    BigLimbs one = padded(magnitude_modulo(shifted, modulus), length);
-    shifted.assign(length + base.size(), 0);
-    std::copy(base.begin(), base.end(), shifted.begin() + static_cast<std::ptrdiff_t>(length));
+    // Montgomery forms (x × R mod modulus) of 1 and of the base.
+    BigLimbs shifted(shift + 1, 0);
+    shifted[shift] = 1;
+    const Words one = to_words(magnitude_modulo(shifted, modulus), length);
+    shifted.assign(shift + base.size(), 0);
+    std::copy(base.begin(), base.end(), shifted.begin() + static_cast<std::ptrdiff_t>(shift));
     kernels::trim(shifted);
-    BigLimbs baseForm = padded(magnitude_modulo(shifted, modulus), length);
+    const Words baseForm = to_words(magnitude_modulo(shifted, modulus), length);
+    const Words modulusWords = to_words(modulus, length);
+    const BigWord factor = kernels::montgomery_factor(modulusWords[0]);
 
-    BigLimbs work(length + 2, 0);
-    BigLimbs table(TABLE_SIZE * length, 0);
+    Words work(length + 2, 0);
+    Words table(TABLE_SIZE * length, 0);
     std::copy(one.begin(), one.end(), table.begin());
     std::copy(baseForm.begin(), baseForm.end(), table.begin() + static_cast<std::ptrdiff_t>(length));
     for (size_t entry = 2; entry < TABLE_SIZE; ++entry) {
-        kernels::montgomery_multiply(&table[(entry - 1) * length], baseForm.data(), modulus.data(), length, factor,
+        kernels::montgomery_multiply(&table[(entry - 1) * length], baseForm.data(), modulusWords.data(), length, factor,
                                      &table[entry * length], work.data());
     }
 
-    BigLimbs accumulator = one;
-    BigLimbs factorEntry(length, 0);
+    Words accumulator = one;
+    Words factorEntry(length, 0);
     const size_t bits = [&exponent] {
         size_t count = (exponent.size() - 1) * BIG_LIMB_BITS;
         for (BigLimb top = exponent.back(); top != 0; top >>= 1)
@@ -222,25 +228,28 @@ BigLimbs montgomery_power(const BigContext& context, const BigLimbs& base, const
     }();
     for (size_t window = (bits + WINDOW_BITS - 1) / WINDOW_BITS; window-- > 0;) {
         for (size_t square = 0; square < WINDOW_BITS; ++square) {
-            kernels::montgomery_multiply(accumulator.data(), accumulator.data(), modulus.data(), length, factor,
+            kernels::montgomery_multiply(accumulator.data(), accumulator.data(), modulusWords.data(), length, factor,
                                          accumulator.data(), work.data());
         }
         // Windows never straddle limbs: 4 divides 32.
         const size_t bit = window * WINDOW_BITS;
         const size_t index = (exponent[bit / BIG_LIMB_BITS] >> (bit % BIG_LIMB_BITS)) & (TABLE_SIZE - 1);
         kernels::select_entry(table.data(), TABLE_SIZE, length, index, factorEntry.data());
-        kernels::montgomery_multiply(accumulator.data(), factorEntry.data(), modulus.data(), length, factor,
+        kernels::montgomery_multiply(accumulator.data(), factorEntry.data(), modulusWords.data(), length, factor,
                                      accumulator.data(), work.data());
         context.pumpMessages();
     }
 
     // Out of Montgomery form: multiply by plain 1.
-    BigLimbs unit(length, 0);
+    Words unit(length, 0);
     unit[0] = 1;
-    kernels::montgomery_multiply(accumulator.data(), unit.data(), modulus.data(), length, factor, accumulator.data(),
-                                 work.data());
-    kernels::trim(accumulator);
-    return accumulator;
+    kernels::montgomery_multiply(accumulator.data(), unit.data(), modulusWords.data(), length, factor,
+                                 accumulator.data(), work.data());
+    BigLimbs result(shift, 0);
+    for (size_t index = 0; index < shift; ++index)
+        result[index] = static_cast<BigLimb>(accumulator[index / 2] >> (BIG_LIMB_BITS * (index % 2)));
+    kernels::trim(result);
+    return result;
 }
 
 // base^exponent mod modulus for any modulus above 1 and a base below it, exponent non-zero:

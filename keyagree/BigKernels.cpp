@@ -7,6 +7,9 @@ namespace devadire::big_kernels {
 
 namespace {
 
+// The product of two words with the carries that follow it. A compiler extension of GCC and Clang.
+__extension__ typedef unsigned __int128 DoubleWord;
+
 constexpr uint64_t LIMB_BASE = uint64_t(1) << BIG_LIMB_BITS;
 
 BigLimb low(uint64_t value)
@@ -28,12 +31,6 @@ unsigned leading_zero_bits(BigLimb limb)
         ++count;
     }
     return count;
-}
-
-// Returns all ones when flag is 1 and zero when it is 0, without a branch.
-BigLimb mask_of(BigLimb flag)
-{
-    return BigLimb(0) - flag;
 }
 
 } // namespace
@@ -196,75 +193,77 @@ void divide(const BigLimb* dividend, size_t dividendLength, const BigLimb* divis
     }
 }
 
-BigLimb montgomery_factor(BigLimb modulus0)
+BigWord montgomery_factor(BigWord modulus0)
 {
     assert((modulus0 & 1) != 0);
     // An odd number is its own inverse modulo 8; each Newton step doubles the number of correct
-    // low bits (3, 6, 12, 24, 48).
-    BigLimb inverse = modulus0;
+    // low bits (3, 6, 12, 24, 48, 96).
+    BigWord inverse = modulus0;
     for (int step = 0; step < 5; ++step)
         inverse *= 2 - modulus0 * inverse;
-    return BigLimb(0) - inverse;
+    return BigWord(0) - inverse;
 }
 
-void montgomery_multiply(const BigLimb* left, const BigLimb* right, const BigLimb* modulus, size_t length,
-                         BigLimb factor, BigLimb* result, BigLimb* work)
+void montgomery_multiply(const BigWord* left, const BigWord* right, const BigWord* modulus, size_t length,
+                         BigWord factor, BigWord* result, BigWord* work)
 {
-    BigLimb* t = work;
+    BigWord* t = work;
     for (size_t index = 0; index < length + 2; ++index)
         t[index] = 0;
     for (size_t i = 0; i < length; ++i) {
-        uint64_t carry = 0;
-        const uint64_t digit = right[i];
+        // t += left × right[i]
+        BigWord carry = 0;
+        const BigWord digit = right[i];
         for (size_t j = 0; j < length; ++j) {
-            uint64_t total = left[j] * digit + t[j] + carry;
-            t[j] = low(total);
-            carry = high(total);
+            const DoubleWord total = DoubleWord(left[j]) * digit + t[j] + carry;
+            t[j] = static_cast<BigWord>(total);
+            carry = static_cast<BigWord>(total >> BIG_WORD_BITS);
         }
-        uint64_t total = uint64_t(t[length]) + carry;
-        t[length] = low(total);
-        t[length + 1] = high(total);
+        DoubleWord total = DoubleWord(t[length]) + carry;
+        t[length] = static_cast<BigWord>(total);
+        t[length + 1] = static_cast<BigWord>(total >> BIG_WORD_BITS);
 
-        // Add q × modulus so that the lowest limb becomes zero, then drop it.
-        const uint64_t q = BigLimb(t[0] * factor);
-        total = q * modulus[0] + t[0];
-        carry = high(total);
+        // Add q × modulus so that the lowest word becomes zero, then drop it.
+        const BigWord q = t[0] * factor;
+        total = DoubleWord(q) * modulus[0] + t[0];
+        carry = static_cast<BigWord>(total >> BIG_WORD_BITS);
         for (size_t j = 1; j < length; ++j) {
-            total = q * modulus[j] + t[j] + carry;
-            t[j - 1] = low(total);
-            carry = high(total);
+            total = DoubleWord(q) * modulus[j] + t[j] + carry;
+            t[j - 1] = static_cast<BigWord>(total);
+            carry = static_cast<BigWord>(total >> BIG_WORD_BITS);
         }
-        total = uint64_t(t[length]) + carry;
-        t[length - 1] = low(total);
-        t[length] = t[length + 1] + high(total);
+        total = DoubleWord(t[length]) + carry;
+        t[length - 1] = static_cast<BigWord>(total);
+        t[length] = t[length + 1] + static_cast<BigWord>(total >> BIG_WORD_BITS);
     }
 
     // t < 2 × modulus: subtract the modulus once unless that borrows, choosing by mask.
-    BigLimb borrow = 0;
+    BigWord borrow = 0;
     for (size_t index = 0; index < length; ++index) {
-        BigLimb current = t[index];
-        BigLimb taken = modulus[index];
+        const BigWord current = t[index];
+        const BigWord taken = modulus[index];
         result[index] = current - taken - borrow;
-        borrow = static_cast<BigLimb>((current < taken) | ((current == taken) & (borrow != 0)));
+        borrow = static_cast<BigWord>((current < taken) | ((current == taken) & (borrow != 0)));
     }
     // Keep t when t[length] - borrow underflows, i.e. t was below the modulus.
-    const BigLimb keep = mask_of((t[length] - borrow) >> (BIG_LIMB_BITS - 1));
+    const BigWord keep = BigWord(0) - ((t[length] - borrow) >> (BIG_WORD_BITS - 1));
     for (size_t index = 0; index < length; ++index)
         result[index] = (t[index] & keep) | (result[index] & ~keep);
 }
 
-void select_entry(const BigLimb* table, size_t count, size_t length, size_t index, BigLimb* output)
+void select_entry(const BigWord* table, size_t count, size_t length, size_t index, BigWord* output)
 {
-    for (size_t limb = 0; limb < length; ++limb)
-        output[limb] = 0;
+    for (size_t word = 0; word < length; ++word)
+        output[word] = 0;
     for (size_t entry = 0; entry < count; ++entry) {
         // mask is all ones for the wanted entry only.
-        size_t difference = entry ^ index;
-        BigLimb isOther = static_cast<BigLimb>((difference | (size_t(0) - difference)) >> (sizeof(size_t) * 8 - 1));
-        BigLimb mask = mask_of(isOther ^ 1);
-        const BigLimb* row = table + entry * length;
-        for (size_t limb = 0; limb < length; ++limb)
-            output[limb] |= row[limb] & mask;
+        const size_t difference = entry ^ index;
+        const BigWord isOther
+            = static_cast<BigWord>((difference | (size_t(0) - difference)) >> (sizeof(size_t) * 8 - 1));
+        const BigWord mask = BigWord(0) - (isOther ^ 1);
+        const BigWord* row = table + entry * length;
+        for (size_t word = 0; word < length; ++word)
+            output[word] |= row[word] & mask;
     }
 }
 

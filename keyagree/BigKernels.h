@@ -3,6 +3,7 @@
 #include "keyagree/BigNumber.h"
 
 #include <cstddef>
+#include <cstdint>
 
 // In-place kernels on little-endian limb arrays. They neither allocate nor check sizes: callers
 // provide buffers of the stated lengths. Magnitudes given with a length may carry leading zero
@@ -38,18 +39,23 @@ void multiply(const BigLimb* left, size_t leftLength, const BigLimb* right, size
 void divide(const BigLimb* dividend, size_t dividendLength, const BigLimb* divisor, size_t divisorLength,
             BigLimb* quotient, BigLimb* remainder, BigLimb* work);
 
-// -modulus0^-1 mod 2^32 for an odd modulus0: the Montgomery factor of a modulus whose lowest limb
+// Montgomery arithmetic works on 64-bit words, a quarter of the limb products of 32-bit limbs.
+// Arrays of words are little-endian like limb arrays.
+using BigWord = uint64_t;
+constexpr size_t BIG_WORD_BITS = 64;
+
+// -modulus0^-1 mod 2^64 for an odd modulus0: the Montgomery factor of a modulus whose lowest word
 // is modulus0.
-BigLimb montgomery_factor(BigLimb modulus0);
+BigWord montgomery_factor(BigWord modulus0);
 
-// result = left × right × 2^(-32 length) mod modulus for an odd modulus of `length` limbs and
+// result = left × right × 2^(-64 length) mod modulus for an odd modulus of `length` words and
 // factors below it (Montgomery multiplication). result may be the same array as a factor.
-// work holds length + 2 limbs. The steps do not depend on the values.
-void montgomery_multiply(const BigLimb* left, const BigLimb* right, const BigLimb* modulus, size_t length,
-                         BigLimb factor, BigLimb* result, BigLimb* work);
+// work holds length + 2 words. The steps do not depend on the values.
+void montgomery_multiply(const BigWord* left, const BigWord* right, const BigWord* modulus, size_t length,
+                         BigWord factor, BigWord* result, BigWord* work);
 
-// Copies entry `index` of a table of `count` entries of `length` limbs each into output, reading
+// Copies entry `index` of a table of `count` entries of `length` words each into output, reading
 // every entry so that the memory accesses do not depend on the index.
-void select_entry(const BigLimb* table, size_t count, size_t length, size_t index, BigLimb* output);
+void select_entry(const BigWord* table, size_t count, size_t length, size_t index, BigWord* output);
 
 } // namespace devadire::big_kernels
