@@ -19,7 +19,9 @@ inline constexpr uint32_t STRING_CHECK_BYTE_MATCH = 1317;
 
 // The carrier payloads: the starting side's public key block; the answering side's check byte
 // followed by its public key block. Both are hidden without a stream header under the fixed
-// password "KZ", extension argument "VEF" and bit offset 0.
+// password "KZ", extension argument "VEF" and bit offset 0. The answer is written and read in two
+// calls, the check byte and then the key block: without a stream header the spread of the hidden
+// bits follows what remains at each call, so the pieces are part of the format.
 inline constexpr size_t PKEX_START_PAYLOAD_SIZE = KEY_BLOCK_SIZE;
 inline constexpr size_t PKEX_ANSWER_PAYLOAD_SIZE = KEY_BLOCK_SIZE + 1;
 inline constexpr const char* PKEX_CARRIER_PASSWORD = "KZ";
