@@ -209,7 +209,7 @@ BigLimbs montgomery_power(const BigContext& context, const BigLimbs& base, const
     const Words modulusWords = to_words(modulus, length);
     const BigWord factor = kernels::montgomery_factor(modulusWords[0]);
 
-    Words work(length + 2, 0);
+    Words work(2 * length + 2, 0);
     Words table(TABLE_SIZE * length, 0);
     std::copy(one.begin(), one.end(), table.begin());
     std::copy(baseForm.begin(), baseForm.end(), table.begin() + static_cast<std::ptrdiff_t>(length));
@@ -227,10 +227,9 @@ BigLimbs montgomery_power(const BigContext& context, const BigLimbs& base, const
         return count;
     }();
     for (size_t window = (bits + WINDOW_BITS - 1) / WINDOW_BITS; window-- > 0;) {
-        for (size_t square = 0; square < WINDOW_BITS; ++square) {
-            kernels::montgomery_multiply(accumulator.data(), accumulator.data(), modulusWords.data(), length, factor,
-                                         accumulator.data(), work.data());
-        }
+        for (size_t square = 0; square < WINDOW_BITS; ++square)
+            kernels::montgomery_square(accumulator.data(), modulusWords.data(), length, factor, accumulator.data(),
+                                       work.data());
         // Windows never straddle limbs: 4 divides 32.
         const size_t bit = window * WINDOW_BITS;
         const size_t index = (exponent[bit / BIG_LIMB_BITS] >> (bit % BIG_LIMB_BITS)) & (TABLE_SIZE - 1);

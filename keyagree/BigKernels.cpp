@@ -251,6 +251,72 @@ void montgomery_multiply(const BigWord* left, const BigWord* right, const BigWor
         result[index] = (t[index] & keep) | (result[index] & ~keep);
 }
 
+void montgomery_square(const BigWord* value, const BigWord* modulus, size_t length, BigWord factor, BigWord* result,
+                       BigWord* work)
+{
+    BigWord* t = work; // 2 length words of the square, then the reduction's top carry
+    for (size_t index = 0; index < 2 * length + 1; ++index)
+        t[index] = 0;
+
+    // The cross products value[i] × value[j], i < j, once each.
+    for (size_t i = 0; i + 1 < length; ++i) {
+        BigWord carry = 0;
+        const BigWord digit = value[i];
+        for (size_t j = i + 1; j < length; ++j) {
+            const DoubleWord total = DoubleWord(digit) * value[j] + t[i + j] + carry;
+            t[i + j] = static_cast<BigWord>(total);
+            carry = static_cast<BigWord>(total >> BIG_WORD_BITS);
+        }
+        t[i + length] = carry;
+    }
+    // Doubled, plus the squares value[i]² on the diagonal.
+    BigWord shiftedOut = 0;
+    for (size_t index = 0; index < 2 * length; ++index) {
+        const BigWord word = t[index];
+        t[index] = (word << 1) | shiftedOut;
+        shiftedOut = word >> (BIG_WORD_BITS - 1);
+    }
+    BigWord carry = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const DoubleWord square = DoubleWord(value[i]) * value[i];
+        DoubleWord total = DoubleWord(t[2 * i]) + static_cast<BigWord>(square) + carry;
+        t[2 * i] = static_cast<BigWord>(total);
+        total = DoubleWord(t[2 * i + 1]) + static_cast<BigWord>(square >> BIG_WORD_BITS)
+            + static_cast<BigWord>(total >> BIG_WORD_BITS);
+        t[2 * i + 1] = static_cast<BigWord>(total);
+        carry = static_cast<BigWord>(total >> BIG_WORD_BITS);
+    }
+
+    // Reduction: add q × modulus × 2^(64 i) so that word i becomes zero, for each low word.
+    BigWord top = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const BigWord q = t[i] * factor;
+        BigWord rowCarry = 0;
+        for (size_t j = 0; j < length; ++j) {
+            const DoubleWord total = DoubleWord(q) * modulus[j] + t[i + j] + rowCarry;
+            t[i + j] = static_cast<BigWord>(total);
+            rowCarry = static_cast<BigWord>(total >> BIG_WORD_BITS);
+        }
+        const DoubleWord total = DoubleWord(t[i + length]) + rowCarry + top;
+        t[i + length] = static_cast<BigWord>(total);
+        top = static_cast<BigWord>(total >> BIG_WORD_BITS);
+    }
+
+    // t[length .. 2 length) with `top` above it is below 2 × modulus: subtract the modulus once
+    // unless that borrows, choosing by mask.
+    const BigWord* upper = t + length;
+    BigWord borrow = 0;
+    for (size_t index = 0; index < length; ++index) {
+        const BigWord current = upper[index];
+        const BigWord taken = modulus[index];
+        t[index] = current - taken - borrow;
+        borrow = static_cast<BigWord>((current < taken) | ((current == taken) & (borrow != 0)));
+    }
+    const BigWord keep = BigWord(0) - ((top - borrow) >> (BIG_WORD_BITS - 1));
+    for (size_t index = 0; index < length; ++index)
+        result[index] = (upper[index] & keep) | (t[index] & ~keep);
+}
+
 void select_entry(const BigWord* table, size_t count, size_t length, size_t index, BigWord* output)
 {
     for (size_t word = 0; word < length; ++word)

@@ -54,6 +54,12 @@ BigWord montgomery_factor(BigWord modulus0);
 void montgomery_multiply(const BigWord* left, const BigWord* right, const BigWord* modulus, size_t length,
                          BigWord factor, BigWord* result, BigWord* work);
 
+// result = value² × 2^(-64 length) mod modulus, as montgomery_multiply(value, value) but with each
+// cross product computed once. result may be the same array as value. work holds 2 length + 1
+// words. The steps do not depend on the values.
+void montgomery_square(const BigWord* value, const BigWord* modulus, size_t length, BigWord factor, BigWord* result,
+                       BigWord* work);
+
 // Copies entry `index` of a table of `count` entries of `length` words each into output, reading
 // every entry so that the memory accesses do not depend on the index.
 void select_entry(const BigWord* table, size_t count, size_t length, size_t index, BigWord* output);
