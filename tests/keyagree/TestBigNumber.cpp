@@ -474,6 +474,11 @@ TEST_F(BigNumberTest, DivisionKnownQuotientsAndRemainders)
         {"-3", "5", "0", "-3"},
         {"0", "5", "0", "0"},
         {"FFFFFFFFFFFFFFFFFFFFFFFF", "100000000", "FFFFFFFFFFFFFFFF", "FFFFFFFF"},
+        // Multi-limb operands: a number by itself, and a smaller magnitude by a larger one.
+        {GROUP14_PRIME, GROUP14_PRIME, "1", "0"},
+        {"-" + GROUP14_PRIME, GROUP14_PRIME, "-1", "0"},
+        {"FFFFFFFFFFFFFFFFFFFF", GROUP14_PRIME, "0", "FFFFFFFFFFFFFFFFFFFF"},
+        {"-" + GROUP14_PRIME.substr(1), GROUP14_PRIME, "0", "-" + GROUP14_PRIME.substr(1)},
         // Python 3 integers: a single-limb divisor.
         {"123456789ABCDEF0123456789", "FFFF", "123468AD0369E259F48E4", "B06D"},
         // Test cases of divmnu64 in Warren, Hacker's Delight (2nd ed., section 9-2), results checked
@@ -528,6 +533,14 @@ TEST_F(BigNumberTest, ResultsMayBeTheOperands)
     BigNumber divisor = b;
     ASSERT_EQ(big_divmod(m_context, dividend, divisor, divisor, dividend), BigError::None);
     EXPECT_EQ(big_compare(add(mul(divisor, b), dividend), a), 0);
+
+    // One object as dividend and divisor.
+    BigNumber both = parse(GROUP14_PRIME);
+    BigNumber quotient;
+    BigNumber remainder;
+    ASSERT_EQ(big_divmod(m_context, both, both, quotient, remainder), BigError::None);
+    EXPECT_EQ(format(quotient), "1");
+    EXPECT_TRUE(remainder.isZero());
 
     BigNumber base = parse("3");
     const BigNumber exponent = parse("10");
