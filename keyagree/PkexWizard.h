@@ -60,6 +60,15 @@ enum class PkexButtons {
     FinishOnly,
 };
 
+// Fixed texts of the wizard's windows.
+inline constexpr const char* PKEX_WIZARD_CAPTION = "PKEx";
+inline constexpr const char* PKEX_PAGE_TITLE = "PKEx Wizard";
+inline constexpr const char* PKEX_SENT_CHECK_BOX
+    = "I &have already sent a carrier file containing my public key to my communication partner.";
+inline constexpr const char* PKEX_RECEIVED_CHECK_BOX
+    = "I &think that I have received a carrier file which contains the public key of my communication partner.";
+inline constexpr const char* PKEX_NAME_LABEL = "PKEx key pair name:";
+
 PkexCase PkexCaseFor(bool haveSentCarrier, bool haveReceivedCarrier);
 // The pages that follow the main menu in a case.
 std::vector<PkexPage> PkexPagesFor(PkexCase pkexCase);
