@@ -531,4 +531,40 @@ TEST(PkexWizardTest, FailedConversionKeepsTheWrittenCarrierToSend)
     EXPECT_EQ(readPayload(written, 256), bytesOf(blockOf(STARTING_PUBLIC)));
 }
 
+TEST(PkexWizardTest, UnreadableReceivedCarrierAndLeftoverWorkingCopy)
+{
+    TempFolder folder;
+    Side side;
+    CValueSet pair;
+    FillPkexKeyPairEntry(pair, "Bob", "", startingPrivateBlock(), blockOf(STARTING_PUBLIC));
+    side.keys.entries = {pair};
+
+    // A received carrier that is not there: the agreement fails with PKEX0005 alone.
+    auto wizard = side.wizard();
+    wizard->SetHaveSentCarrier(true);
+    wizard->SetHaveReceivedCarrier(true);
+    ASSERT_TRUE(wizard->Next());
+    side.chooses(folder.file("gone.bmp"));
+    ASSERT_TRUE(wizard->Next());
+    wizard->SelectKeyPair(0);
+    EXPECT_FALSE(wizard->Next());
+    EXPECT_EQ(side.messages(), std::vector<std::string>{error("Could not generate session key.\n\nPKEX0005")});
+
+    // A working copy of a received carrier that did not agree stays for another try on the page
+    // and is securely deleted when the wizard is cancelled.
+    const std::string copy = folder.file("copy.bmp");
+    const int check = AGREED_CHECK_BYTE;
+    writePayload(copy, blockOf(STARTING_PUBLIC), &check);
+    ASSERT_TRUE(wizard->Back());
+    side.chooses(copy, folder.file("answer.gif"));
+    ASSERT_TRUE(wizard->Next());
+    wizard->SelectKeyPair(0);
+    EXPECT_FALSE(wizard->Next());
+    EXPECT_TRUE(platform::exists(copy));
+    wizard->Cancel();
+    EXPECT_TRUE(wizard->IsClosed());
+    EXPECT_FALSE(platform::exists(copy));
+    EXPECT_EQ(side.keys.entries[0].GetText(PkexEntryTag::PASSWORD), "");
+}
+
 } // namespace
