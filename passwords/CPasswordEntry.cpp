@@ -48,6 +48,19 @@ uint32_t foldCodePoint(uint32_t c)
     return c;
 }
 
+// The letter without its accent, for the first pass of a comparison: Latin-1 letters with
+// diacritics sort with their base letter ("äpfel" before "Zebra").
+uint32_t baseLetter(uint32_t c)
+{
+    static const char BASE[] = "aaaaaaaceeeeiiiidnooooo*ouuuuyty"; // 0xE0 to 0xFF
+    c = foldCodePoint(c);
+    if (c == 0xDF)
+        return 's';
+    if (c >= 0xE0 && c <= 0xFF && c != 0xF7)
+        return static_cast<uint8_t>(BASE[c - 0xE0]);
+    return c;
+}
+
 // The code points of valid UTF-8 text.
 std::vector<uint32_t> codePoints(const std::string& utf8)
 {
@@ -104,14 +117,20 @@ int CompareTextsIgnoringCase(const std::string& a, const std::string& b)
     std::vector<uint32_t> right = codePoints(platform::fromStoredText(b));
     size_t common = std::min(left.size(), right.size());
     for (size_t index = 0; index < common; ++index) {
+        uint32_t l = baseLetter(left[index]);
+        uint32_t r = baseLetter(right[index]);
+        if (l != r)
+            return l < r ? -1 : 1;
+    }
+    if (left.size() != right.size())
+        return left.size() < right.size() ? -1 : 1;
+    for (size_t index = 0; index < common; ++index) {
         uint32_t l = foldCodePoint(left[index]);
         uint32_t r = foldCodePoint(right[index]);
         if (l != r)
             return l < r ? -1 : 1;
     }
-    if (left.size() == right.size())
-        return 0;
-    return left.size() < right.size() ? -1 : 1;
+    return 0;
 }
 
 CPasswordEntry::CPasswordEntry()

@@ -182,9 +182,10 @@ int32_t CSmartCardDevice::Open(SecretString password)
         return CardStatus::NO_READER;
 
     int32_t status = QueryStatus();
-    if (Send("System,TaskList,") != 0) {
+    if (status == CardStatus::NO_READER)
+        return status; // "used by another application" would be wrong without a reader
+    if (Send("System,TaskList,") != 0)
         return CardStatus::LOCKED;
-    }
     std::string tasks = OutputText();
     if (std::count(tasks.begin(), tasks.end(), '\r') > 1)
         return CardStatus::LOCKED;

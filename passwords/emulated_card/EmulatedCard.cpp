@@ -241,6 +241,8 @@ extern "C" __attribute__((visibility("default"))) int32_t SCardComand(uint32_t* 
             g_foundOnPort = true;
         return answer("", output, outputSize);
     }
+    if (command == "System,TaskList,")
+        return answer(setting("DEVADIRE_SCARD_TASKS", "Devadire\r\n"), output, outputSize);
     if (command == "Device,Select,-1")
         return readers.empty() ? FAILED : answer("", output, outputSize);
     if (readers.empty())
@@ -251,8 +253,6 @@ extern "C" __attribute__((visibility("default"))) int32_t SCardComand(uint32_t* 
             status = "active";
         return answer(status, output, outputSize);
     }
-    if (command == "System,TaskList,")
-        return answer(setting("DEVADIRE_SCARD_TASKS", "Devadire\r\n"), output, outputSize);
     if (command == "Card,Lock,") {
         g_locked = true;
         return answer("", output, outputSize);
