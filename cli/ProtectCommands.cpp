@@ -1,0 +1,147 @@
+// encrypt and hide: files and folders into a new container, or into a carrier.
+#include "cli/CommandLine.h"
+#include "cli/DocumentSession.h"
+#include "cli/ExitCodes.h"
+#include "engine/WorkFolderFiles.h"
+#include "platform/FileSystem.h"
+
+#include <cstdio>
+
+namespace devadire::cli {
+
+namespace {
+
+const char* ENCRYPT_USAGE
+    = "usage: devadire-cli encrypt PATH... -o FILE.vef [--force] [--password-file F | --password-fd N]\n"
+      "\n"
+      "Encrypts the files and folders PATH... (with everything in them) into the container FILE.vef.\n"
+      "-o, --output FILE.vef  the container to write; it must end in .vef\n"
+      "--force                replace FILE.vef when it exists\n"
+      "The new password is asked twice on the terminal without echo unless --password-file or\n"
+      "--password-fd gives it (the first line). Empty folders are not kept; symbolic links inside\n"
+      "folders are not followed and not stored.\n";
+
+const char* HIDE_USAGE
+    = "usage: devadire-cli hide PATH... --carrier FILE [--new-carrier bmp|wav] [--password-file F | --password-fd N]\n"
+      "\n"
+      "Hides the files and folders PATH... (with everything in them), encrypted, in the carrier FILE: a\n"
+      "picture (BMP/DIB), a sound (WAV, VOC) or a text file. What FILE held hidden before is replaced;\n"
+      "it looks and sounds as before.\n"
+      "--carrier FILE          the carrier\n"
+      "--new-carrier bmp|wav   make FILE as a new picture or sound just large enough for the data;\n"
+      "                        FILE must not exist yet\n"
+      "The new password is asked twice on the terminal without echo unless --password-file or\n"
+      "--password-fd gives it (the first line).\n";
+
+// Copies the sources into the session's working folder; false after a message.
+bool gatherFiles(DocumentSession& session, const std::vector<std::string>& sources)
+{
+    if (!session.Document().EnsureWorkFolder()) {
+        session.Report(DocumentResult::NO_TEMPORARY);
+        return false;
+    }
+    auto copied = ImportIntoFolder(sources, session.Document().WorkFolder());
+    if (copied.isError()) {
+        std::fprintf(stderr, "devadire-cli: %s\n", copied.error().message.c_str());
+        return false;
+    }
+    for (const auto& skipped : copied.value().skipped)
+        std::fprintf(stderr, "devadire-cli: not stored (a link or special file): %s\n", skipped.c_str());
+    return true;
+}
+
+void tellStored(DocumentSession& session, const std::string& verb, const std::string& target)
+{
+    CDevadireDoc& document = session.Document();
+    std::printf("%s %llu bytes (%llu compressed) into %s\n", verb.c_str(),
+                static_cast<unsigned long long>(document.BytesIn()),
+                static_cast<unsigned long long>(document.BytesOut()), target.c_str());
+}
+
+} // namespace
+
+int RunEncrypt(const std::vector<std::string>& words)
+{
+    std::optional<Arguments> arguments;
+    CommandSyntax syntax{ENCRYPT_USAGE, {"output"}, {"force"}, {{'o', "output"}}, 1, 0, true};
+    if (auto done = ParseCommand(words, syntax, arguments))
+        return *done;
+    auto output = arguments->value("output");
+    if (!output || !HasContainerExtension(*output)) {
+        std::fprintf(stderr, "devadire-cli: encrypt needs -o FILE.vef (a name ending in .vef)\n");
+        return EXIT_USAGE;
+    }
+    if (platform::exists(*output) && !arguments->flag("force")) {
+        std::fprintf(stderr, "devadire-cli: %s exists; --force replaces it\n", output->c_str());
+        return EXIT_USAGE;
+    }
+    PasswordOptions password;
+    if (!ParsePasswordOptions(*arguments, password))
+        return EXIT_USAGE;
+    DocumentSession session(password);
+    if (!session.Ready())
+        return EXIT_PASSWORD;
+    if (!gatherFiles(session, arguments->positional()))
+        return EXIT_IO;
+    CDevadireDoc::SaveRequest request;
+    request.force = true;
+    request.kind = DocumentKind::Container;
+    request.target = *output;
+    request.prompt = "New password for %s: ";
+    int result = session.Report(session.Document().Save(request));
+    if (result == EXIT_OK)
+        tellStored(session, "Encrypted", *output);
+    return result;
+}
+
+int RunHide(const std::vector<std::string>& words)
+{
+    std::optional<Arguments> arguments;
+    CommandSyntax syntax{HIDE_USAGE, {"carrier", "new-carrier"}, {}, {}, 1, 0, true};
+    if (auto done = ParseCommand(words, syntax, arguments))
+        return *done;
+    auto carrier = arguments->value("carrier");
+    if (!carrier) {
+        std::fprintf(stderr, "devadire-cli: hide needs --carrier FILE\n");
+        return EXIT_USAGE;
+    }
+    CarrierChoiceOptions choice;
+    choice.path = *carrier;
+    choice.createWhenMissing = false;
+    auto newKind = arguments->value("new-carrier");
+    if (newKind) {
+        if (*newKind != "bmp" && *newKind != "wav") {
+            std::fprintf(stderr, "devadire-cli: --new-carrier takes bmp or wav\n");
+            return EXIT_USAGE;
+        }
+        if (platform::exists(*carrier)) {
+            std::fprintf(stderr, "devadire-cli: %s exists; --new-carrier makes a new file\n", carrier->c_str());
+            return EXIT_USAGE;
+        }
+        choice.createWhenMissing = true;
+        choice.kind = *newKind == "bmp" ? CarrierKind::Bitmap : CarrierKind::Wave;
+    } else if (!platform::isRegularFile(*carrier)) {
+        std::fprintf(stderr, "devadire-cli: %s: no such carrier file (--new-carrier makes one)\n", carrier->c_str());
+        return EXIT_IO;
+    }
+    PasswordOptions password;
+    if (!ParsePasswordOptions(*arguments, password))
+        return EXIT_USAGE;
+    DocumentSession session(password, choice);
+    if (!session.Ready())
+        return EXIT_PASSWORD;
+    if (!gatherFiles(session, arguments->positional()))
+        return EXIT_IO;
+    CDevadireDoc::SaveRequest request;
+    request.force = true;
+    request.kind = DocumentKind::Carrier;
+    if (!newKind)
+        request.target = *carrier; // a new carrier is made by the chooser once the size is known
+    request.prompt = "New password for %s: ";
+    int result = session.Report(session.Document().Save(request));
+    if (result == EXIT_OK)
+        tellStored(session, "Hid", session.Document().TargetPath());
+    return result;
+}
+
+} // namespace devadire::cli
