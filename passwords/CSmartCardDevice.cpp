@@ -1,5 +1,6 @@
 #include "passwords/CSmartCardDevice.h"
 
+#include "app/Settings.h"
 #include "passwords/CardMessages.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
@@ -91,9 +92,9 @@ bool CSmartCardDevice::LoadLibrary()
     } else if (std::string named = platform::environmentValue(SMART_CARD_LIBRARY_VARIABLE); !named.empty()) {
         candidates.push_back(named);
     } else {
-        std::string folder = platform::programFolder();
-        if (!folder.empty() && platform::isRegularFile(folder + "/" + SMART_CARD_LIBRARY))
-            candidates.push_back(folder + "/" + SMART_CARD_LIBRARY);
+        std::string folder = ProgramFolder(); // with a trailing '/'
+        if (!folder.empty() && platform::isRegularFile(folder + SMART_CARD_LIBRARY))
+            candidates.push_back(folder + SMART_CARD_LIBRARY);
         candidates.push_back(SMART_CARD_LIBRARY);
     }
     for (const auto& candidate : candidates) {

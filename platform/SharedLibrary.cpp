@@ -1,8 +1,6 @@
 #include "platform/SharedLibrary.h"
 
 #include <dlfcn.h>
-#include <limits.h>
-#include <unistd.h>
 
 #include <utility>
 
@@ -50,19 +48,6 @@ void SharedLibrary::close()
 {
     if (m_handle)
         ::dlclose(std::exchange(m_handle, nullptr));
-}
-
-std::string programFolder()
-{
-    char path[PATH_MAX + 1];
-    ssize_t length = ::readlink("/proc/self/exe", path, PATH_MAX);
-    if (length <= 0)
-        return {};
-    std::string program(path, static_cast<size_t>(length));
-    size_t slash = program.rfind('/');
-    if (slash == std::string::npos)
-        return {};
-    return program.substr(0, slash);
 }
 
 } // namespace devadire::platform

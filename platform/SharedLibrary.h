@@ -29,7 +29,4 @@ private:
     void* m_handle = nullptr;
 };
 
-// The folder that holds the running program, without a trailing '/'; empty when unknown.
-std::string programFolder();
-
 } // namespace devadire::platform
