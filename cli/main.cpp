@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "cli/CommandLine.h"
 #include "cli/ExitCodes.h"
+#include "cli/PasswordCommands.h"
 #include "cli/StreamCommands.h"
 #include "platform/Environment.h"
 #include "platform/RegistryStore.h"
@@ -25,6 +26,7 @@ const char* USAGE = "usage: devadire-cli COMMAND [ARGUMENTS]   ('devadire-cli CO
                     "  check FILE                          whether a password opens a file\n"
                     "  fingerprint PATH                    SHA-1 fingerprint of a file or folder\n"
                     "  shred PATH...                       destroy files and folders for good\n"
+                    "  pw COMMAND ...                      password lists in files and on smart cards\n"
                     "\n"
                     "Expert commands:\n"
                     "  stream write|read TARGET   the engine's raw encrypted stream (see 'stream --help')\n"
@@ -65,7 +67,7 @@ int main(int argc, char** argv)
         {"open", cli::RunOpen},       {"list", cli::RunList},
         {"passwd", cli::RunPasswd},   {"capacity", cli::RunCapacity},
         {"check", cli::RunCheck},     {"fingerprint", cli::RunFingerprint},
-        {"shred", cli::RunShred},
+        {"shred", cli::RunShred},     {"pw", cli::RunPasswordCommand},
     };
     for (const auto& [name, run] : commands)
         if (command == name)

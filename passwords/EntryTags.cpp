@@ -50,7 +50,75 @@ const EntryTypeInfo* findType(uint8_t code)
     return nullptr;
 }
 
+struct FieldLabelEntry
+{
+    int type; // -1: every type
+    ValueTag tag;
+    uint32_t label;
+};
+
+const FieldLabelEntry FIELD_LABELS[] = {
+    {-1, DESCRIPTION, 1201},
+    {-1, EntryTag::PASSWORD, 1202},
+    {-1, INFO, 1203},
+    {-1, EXPIRY, 1204},
+    {EntryType::KEYLINK, PATH, 1310},
+    {EntryType::KEYLINK, BIT_LEVEL, 1311},
+    {EntryType::PKEX_KEY_PAIR, PRIVATE_KEY, 1320},
+    {EntryType::PKEX_KEY_PAIR, PUBLIC_KEY, 1321},
+    {EntryType::FINGERPRINT, PATH, 1330},
+    {EntryType::FINGERPRINT, EntryTag::FINGERPRINT, 1331},
+    {EntryType::USER_ACCOUNT, USER_NAME, 1302},
+    {EntryType::ONLINE_ACCOUNT, USER_NAME, 1302},
+    {EntryType::ONLINE_ACCOUNT, PATH, 1304},
+    {EntryType::POP3_ACCOUNT, USER_NAME, 1302},
+    {EntryType::POP3_ACCOUNT, POP3_SERVER, 1350},
+    {EntryType::POP3_ACCOUNT, SMTP_SERVER, 1351},
+    {EntryType::TONLINE_ACCOUNT, SUBSCRIBER_ID, 1391},
+    {EntryType::TONLINE_ACCOUNT, TONLINE_NUMBER, 1392},
+    {EntryType::TONLINE_ACCOUNT, SUB_USERS, 1393},
+    {EntryType::COMPUSERVE_ACCOUNT, COMPUSERVE_USER_NAME, 1302},
+    {EntryType::COMPUSERVE_ACCOUNT, COMPUSERVE_USER_ID, 1303},
+    {EntryType::COMPUSERVE_ACCOUNT, COMPUSERVE_SERVICE, 1360},
+    {EntryType::AOL_ACCOUNT, AOL_USER_NAME, 1302},
+    {EntryType::BANK_ACCOUNT, ACCOUNT_NUMBER, 1371},
+    {EntryType::BANK_ACCOUNT, BANK_CODE, 1372},
+    {EntryType::BANK_ACCOUNT, BRANCH_OFFICE, 1373},
+    {EntryType::BANK_ACCOUNT, PHONE_NUMBER, 1374},
+    {EntryType::BANK_ACCOUNT, PHONEBANKING_CODE, 1375},
+    {EntryType::BANK_ACCOUNT, TANS, 1376},
+    {EntryType::MOBILE_PHONE, PHONE_NUMBER, 1381},
+    {EntryType::MOBILE_PHONE, SECURITY_CODE, 1382},
+    {EntryType::MOBILE_PHONE, MAILBOX_CODE, 1383},
+    {EntryType::MOBILE_PHONE, SUPER_PIN, 1384},
+};
+
 } // namespace
+
+uint32_t FieldLabel(uint8_t type, ValueTag tag)
+{
+    for (const auto& field : FIELD_LABELS) {
+        if ((field.type < 0 || field.type == type) && field.tag == tag)
+            return field.label;
+    }
+    return 0;
+}
+
+bool IsSecretField(ValueTag tag)
+{
+    switch (tag) {
+    case EntryTag::PASSWORD:
+    case PRIVATE_KEY:
+    case SECURITY_CODE:
+    case MAILBOX_CODE:
+    case SUPER_PIN:
+    case PHONEBANKING_CODE:
+    case TANS:
+        return true;
+    default:
+        return false;
+    }
+}
 
 const EntryTypeInfo& EntryTypeFor(uint8_t code)
 {

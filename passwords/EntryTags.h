@@ -84,4 +84,12 @@ bool IsKnownEntryType(uint8_t code);
 const EntryTypeInfo* EntryTypes();
 size_t EntryTypeCount();
 
+// The label id of a field of an entry of type `type` (GetEntryLabel); 0 for a field without a
+// label (a KeyLink's fingerprint, tags the type does not have).
+uint32_t FieldLabel(uint8_t type, ValueTag tag);
+
+// Whether a field holds a secret that is shown only on request: the password, the private key,
+// and the codes, PINs and TANs of the account types.
+bool IsSecretField(ValueTag tag);
+
 } // namespace devadire
