@@ -102,6 +102,13 @@ TEST_F(EmulatedCard, StatusTextsMapToCodes)
         EXPECT_EQ(card->QueryStatus(), c.code);
         EXPECT_EQ(countCommand("Card,Info,Status"), std::string(c.status) == "detect" ? 21u : 1u);
     }
+    ::unsetenv("DEVADIRE_SCARD_STATUS");
+    writeFile(folder.file("card.conf"), "# settings of the emulated card\nDEVADIRE_SCARD_STATUS=locked\n");
+    set("DEVADIRE_SCARD_CONFIG", folder.file("card.conf"));
+    auto configured = device();
+    configured->Initialise();
+    EXPECT_EQ(configured->QueryStatus(), CardStatus::LOCKED) << "settings from the configuration file";
+
     set("DEVADIRE_SCARD_STATUS", "active");
     set("DEVADIRE_SCARD_FAIL", "Card,Info,Status");
     auto failing = device();
