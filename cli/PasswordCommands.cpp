@@ -426,6 +426,7 @@ void printEntry(const CPasswordEntry& entry, bool reveal)
         std::string text = fieldText(value, reveal);
         // Multi-line fields continue on indented lines.
         std::string shown;
+        shown.reserve(text.size() * 5 + 1); // one allocation, so that a revealed secret leaves no copies
         for (char c : text) {
             if (c == '\r')
                 continue;
@@ -434,6 +435,8 @@ void printEntry(const CPasswordEntry& entry, bool reveal)
                 shown += "    ";
         }
         std::printf("%s [%u] %s\n", name.c_str(), tag, shown.c_str());
+        WipeString(text);
+        WipeString(shown);
     }
 }
 

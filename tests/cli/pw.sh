@@ -4,6 +4,7 @@
 set -u
 cli="$1"
 card_library="$2"
+samples="$3"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export DEVADIRE_HOME="$work/home" TMPDIR="$work/tmp" LANG=C
@@ -73,6 +74,16 @@ cp "$work/list.vef" "$work/copy.vef"
 "$cli" pw rm "$list" Watched "${p[@]}"
 expect_code 0 $? "rm"
 "$cli" pw list "$list" "${p[@]}" | grep -q Watched && fail "rm left the entry"
+
+# A carrier holds a list as well.
+cp "$samples/meadow.bmp" "$work/meadow.bmp"
+"$cli" pw new "$work/meadow.bmp" "${p[@]}" > /dev/null
+expect_code 0 $? "new list in a carrier"
+"$cli" pw add "$work/meadow.bmp" --type mobile --name Phone --field 300=0123 --secret-file "$entry" "${p[@]}"
+expect_code 0 $? "add to the carrier's list"
+"$cli" pw list "$work/meadow.bmp" "${p[@]}" | grep -q '^Phone  *Mobile phone  *ever$' || fail "carrier list"
+"$cli" pw new "$work/absent.bmp" "${p[@]}" > /dev/null 2>&1
+expect_code 3 $? "new list in a missing carrier"
 
 # The smart card.
 "$cli" pw card status > "$work/status"
