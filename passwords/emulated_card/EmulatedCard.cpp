@@ -229,6 +229,8 @@ extern "C" __attribute__((visibility("default"))) int32_t SCardComand(uint32_t* 
     if (fails(command))
         return FAILED;
 
+    if (setting("DEVADIRE_SCARD_COMPORT", "").empty())
+        g_foundOnPort = false; // a reader found on a port stays only while the port is configured
     std::string readers = setting("DEVADIRE_SCARD_READERS", "Emulated memory card reader");
     if (readers.empty() && g_foundOnPort)
         readers = "Emulated memory card reader";
