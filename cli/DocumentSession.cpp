@@ -5,6 +5,7 @@
 #include "app/Settings.h"
 #include "cli/Arguments.h"
 #include "cli/ExitCodes.h"
+#include "components/ComponentCalls.h"
 
 #include <cstdio>
 
@@ -40,6 +41,20 @@ void DocumentSession::SwitchPasswordSource(const PasswordOptions& password)
     InstallPasswordComponent(m_components, password);
     if (!m_components.Create(ComponentKind::Password))
         std::fprintf(stderr, "devadire-cli: INTERNAL ERROR: the Password component could not be started\n");
+}
+
+SecretString DocumentSession::AskNewPassword(const std::string& target)
+{
+    PasswordRequest request{target, PasswordPurpose::New, "New password for " + target + ": ", 0, {}};
+    return AskPassword(m_components, request);
+}
+
+bool DocumentSession::Interrupted()
+{
+    if (!platform::interruptRequested())
+        return false;
+    std::fprintf(stderr, "devadire-cli: interrupted; the working folder is shredded and nothing more is written\n");
+    return true;
 }
 
 int DocumentSession::Load(const std::string& path)

@@ -44,12 +44,18 @@ int RunOpen(const std::vector<std::string>& words)
     DocumentSession session(password, choice);
     if (!session.Ready())
         return EXIT_PASSWORD;
-    if (int loaded = session.Load(file); loaded != EXIT_OK)
+    int loaded = session.Load(file);
+    if (session.Interrupted())
+        return EXIT_INTERRUPTED;
+    if (loaded != EXIT_OK)
         return loaded;
     std::string destination = arguments->value("directory").value_or(".");
     ExportOptions options;
     options.overwrite = arguments->flag("overwrite");
-    auto copied = ExportFolder(session.Document().WorkFolder(), destination, options);
+    auto copied = ExportFolder(session.Document().WorkFolder(), destination, options,
+                               [](const std::string&) { return !platform::interruptRequested(); });
+    if (session.Interrupted())
+        return EXIT_INTERRUPTED;
     if (copied.isError()) {
         std::fprintf(stderr, "devadire-cli: %s\n", copied.error().message.c_str());
         if (copied.error().code == EEXIST && !options.overwrite)

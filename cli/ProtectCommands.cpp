@@ -40,7 +40,8 @@ bool gatherFiles(DocumentSession& session, const std::vector<std::string>& sourc
         session.Report(DocumentResult::NO_TEMPORARY);
         return false;
     }
-    auto copied = ImportIntoFolder(sources, session.Document().WorkFolder());
+    auto copied = ImportIntoFolder(sources, session.Document().WorkFolder(),
+                                   [](const std::string&) { return !platform::interruptRequested(); });
     if (copied.isError()) {
         std::fprintf(stderr, "devadire-cli: %s\n", copied.error().message.c_str());
         return false;
@@ -81,13 +82,21 @@ int RunEncrypt(const std::vector<std::string>& words)
     DocumentSession session(password);
     if (!session.Ready())
         return EXIT_PASSWORD;
-    if (!gatherFiles(session, arguments->positional()))
+    SecretString secret = session.AskNewPassword(*output);
+    if (session.Interrupted())
+        return EXIT_INTERRUPTED;
+    if (secret.str().empty())
+        return EXIT_PASSWORD;
+    bool gathered = gatherFiles(session, arguments->positional());
+    if (session.Interrupted())
+        return EXIT_INTERRUPTED;
+    if (!gathered)
         return EXIT_IO;
     CDevadireDoc::SaveRequest request;
     request.force = true;
     request.kind = DocumentKind::Container;
     request.target = *output;
-    request.prompt = "New password for %s: ";
+    request.password = secret.str();
     int result = session.Report(session.Document().Save(request));
     if (result == EXIT_OK)
         tellStored(session, "Encrypted", *output);
@@ -130,14 +139,22 @@ int RunHide(const std::vector<std::string>& words)
     DocumentSession session(password, choice);
     if (!session.Ready())
         return EXIT_PASSWORD;
-    if (!gatherFiles(session, arguments->positional()))
+    SecretString secret = session.AskNewPassword(*carrier);
+    if (session.Interrupted())
+        return EXIT_INTERRUPTED;
+    if (secret.str().empty())
+        return EXIT_PASSWORD;
+    bool gathered = gatherFiles(session, arguments->positional());
+    if (session.Interrupted())
+        return EXIT_INTERRUPTED;
+    if (!gathered)
         return EXIT_IO;
     CDevadireDoc::SaveRequest request;
     request.force = true;
     request.kind = DocumentKind::Carrier;
     if (!newKind)
         request.target = *carrier; // a new carrier is made by the chooser once the size is known
-    request.prompt = "New password for %s: ";
+    request.password = secret.str();
     int result = session.Report(session.Document().Save(request));
     if (result == EXIT_OK)
         tellStored(session, "Hid", session.Document().TargetPath());
