@@ -77,6 +77,14 @@ int DocumentSession::Report(int32_t result)
     return ExitCodeForResult(result);
 }
 
+CarrierChoiceOptions ExistingFile(const std::string& path)
+{
+    CarrierChoiceOptions choice;
+    choice.path = path;
+    choice.createWhenMissing = false;
+    return choice;
+}
+
 int ExitCodeForResult(int32_t result)
 {
     switch (result) {

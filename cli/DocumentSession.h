@@ -62,6 +62,9 @@ private:
     bool m_ready = false;
 };
 
+// The carrier choice for a file that must exist already: never a new carrier.
+CarrierChoiceOptions ExistingFile(const std::string& path);
+
 // The exit code for a document result code.
 int ExitCodeForResult(int32_t result);
 

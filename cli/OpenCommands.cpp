@@ -32,16 +32,11 @@ int RunOpen(const std::vector<std::string>& words)
 {
     std::optional<Arguments> arguments;
     CommandSyntax syntax{OPEN_USAGE, {"directory"}, {"overwrite"}, {{'d', "directory"}}, 1, 1, true};
-    if (auto done = ParseCommand(words, syntax, arguments))
-        return *done;
     PasswordOptions password;
-    if (!ParsePasswordOptions(*arguments, password))
-        return EXIT_USAGE;
+    if (auto done = ParseCommand(words, syntax, arguments, &password))
+        return *done;
     const std::string& file = arguments->positional()[0];
-    CarrierChoiceOptions choice;
-    choice.path = file;
-    choice.createWhenMissing = false;
-    DocumentSession session(password, choice);
+    DocumentSession session(password, ExistingFile(file));
     if (!session.Ready())
         return EXIT_PASSWORD;
     int loaded = session.Load(file);
@@ -71,16 +66,11 @@ int RunList(const std::vector<std::string>& words)
 {
     std::optional<Arguments> arguments;
     CommandSyntax syntax{LIST_USAGE, {}, {}, {}, 1, 1, true};
-    if (auto done = ParseCommand(words, syntax, arguments))
-        return *done;
     PasswordOptions password;
-    if (!ParsePasswordOptions(*arguments, password))
-        return EXIT_USAGE;
+    if (auto done = ParseCommand(words, syntax, arguments, &password))
+        return *done;
     const std::string& file = arguments->positional()[0];
-    CarrierChoiceOptions choice;
-    choice.path = file;
-    choice.createWhenMissing = false;
-    DocumentSession session(password, choice);
+    DocumentSession session(password, ExistingFile(file));
     if (!session.Ready())
         return EXIT_PASSWORD;
     CDevadireDoc::LoadRequest request;
