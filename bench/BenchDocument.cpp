@@ -104,7 +104,7 @@ static void BM_EncryptMixedFolder(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(session.doc.BytesIn()));
     state.counters["container_MB"] = double(test::readFile(target).size()) / MEGABYTE;
 }
-BENCHMARK(BM_EncryptMixedFolder)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_EncryptMixedFolder)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 static void BM_OpenMixedFolder(benchmark::State& state)
 {
@@ -137,7 +137,7 @@ static void BM_OpenMixedFolder(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(200 * MEGABYTE));
 }
-BENCHMARK(BM_OpenMixedFolder)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_OpenMixedFolder)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 // The same folder through `tar cz`, for comparison (no encryption).
 static void BM_TarCzMixedFolder(benchmark::State& state)
@@ -151,7 +151,7 @@ static void BM_TarCzMixedFolder(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(200 * MEGABYTE));
     state.counters["archive_MB"] = double(test::readFile(out.file("mixed.tgz")).size()) / MEGABYTE;
 }
-BENCHMARK(BM_TarCzMixedFolder)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_TarCzMixedFolder)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 static void BM_HideOneMegabyteFileInBitmap(benchmark::State& state)
 {

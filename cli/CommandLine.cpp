@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 
+#include "cli/DocumentSession.h"
 #include "cli/ExitCodes.h"
 
 #include <cctype>
@@ -9,7 +10,7 @@
 namespace devadire::cli {
 
 std::optional<int> ParseCommand(const std::vector<std::string>& words, const CommandSyntax& syntax,
-                                std::optional<Arguments>& arguments)
+                                std::optional<Arguments>& arguments, PasswordOptions* password)
 {
     std::vector<std::string> values = syntax.values;
     if (syntax.takesPassword) {
@@ -36,6 +37,8 @@ std::optional<int> ParseCommand(const std::vector<std::string>& words, const Com
         std::fputs(syntax.usage, stderr);
         return EXIT_USAGE;
     }
+    if (password && !ParsePasswordOptions(*arguments, *password))
+        return EXIT_USAGE;
     return std::nullopt;
 }
 

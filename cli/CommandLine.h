@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/Arguments.h"
+#include "cli/PasswordSource.h"
 
 #include <optional>
 #include <string>
@@ -20,10 +21,11 @@ struct CommandSyntax
     bool takesPassword = true; // --password-file and --password-fd
 };
 
-// Parses a subcommand's words. Returns an exit code when the command is done already (--help, or
-// a usage error that was explained on standard error), nothing when it should run.
+// Parses a subcommand's words, and the password options into `password` when given. Returns an
+// exit code when the command is done already (--help, or a usage error that was explained on
+// standard error), nothing when it should run.
 std::optional<int> ParseCommand(const std::vector<std::string>& words, const CommandSyntax& syntax,
-                                std::optional<Arguments>& arguments);
+                                std::optional<Arguments>& arguments, PasswordOptions* password = nullptr);
 
 // Whether `path` ends in ".vef", in any case.
 bool HasContainerExtension(const std::string& path);

@@ -5,6 +5,7 @@
 #include "app/Settings.h"
 #include "cli/Arguments.h"
 #include "cli/ExitCodes.h"
+#include "components/ComponentCalls.h"
 
 #include <cstdio>
 
@@ -42,6 +43,20 @@ void DocumentSession::SwitchPasswordSource(const PasswordOptions& password)
         std::fprintf(stderr, "devadire-cli: INTERNAL ERROR: the Password component could not be started\n");
 }
 
+SecretString DocumentSession::AskNewPassword(const std::string& target)
+{
+    PasswordRequest request{target, PasswordPurpose::New, "New password for " + target + ": ", 0, {}};
+    return AskPassword(m_components, request);
+}
+
+bool DocumentSession::Interrupted()
+{
+    if (!platform::interruptRequested())
+        return false;
+    std::fprintf(stderr, "devadire-cli: interrupted; the working folder is shredded and nothing more is written\n");
+    return true;
+}
+
 int DocumentSession::Load(const std::string& path)
 {
     CDevadireDoc::LoadRequest request;
@@ -60,6 +75,14 @@ int DocumentSession::Report(int32_t result)
     if (!m_document->FailedPath().empty() && result != REFUSED)
         std::fprintf(stderr, "devadire-cli: %s\n", m_document->FailedPath().c_str());
     return ExitCodeForResult(result);
+}
+
+CarrierChoiceOptions ExistingFile(const std::string& path)
+{
+    CarrierChoiceOptions choice;
+    choice.path = path;
+    choice.createWhenMissing = false;
+    return choice;
 }
 
 int ExitCodeForResult(int32_t result)

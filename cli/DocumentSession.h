@@ -4,7 +4,9 @@
 #include "cli/PasswordSource.h"
 #include "components/CComponentSet.h"
 #include "engine/CDevadireDoc.h"
+#include "platform/Interrupt.h"
 #include "platform/TerminalUserInterface.h"
+#include "platform/Wipe.h"
 #include "providers/CPathCarrierCreator.h"
 #include "shred/CSecureSpace.h"
 
@@ -38,11 +40,20 @@ public:
     // Opens `path` into the working folder. Shows what went wrong and returns the exit code.
     int Load(const std::string& path);
 
+    // A new password for `target`, asked before any plain text is copied anywhere. Empty when
+    // there is none (the Password component said why).
+    SecretString AskNewPassword(const std::string& target);
+
+    // Whether the user interrupted; says so once. The command then returns EXIT_INTERRUPTED and
+    // the session shreds the working folder on its way out.
+    bool Interrupted();
+
     // Shows the message for a document result code (with the failing path where there is one)
     // and returns the tool's exit code for it.
     int Report(int32_t result);
 
 private:
+    platform::InterruptGuard m_interrupts; // first: guards everything below
     CComponentSet m_components;
     platform::TerminalUserInterface m_ui;
     CApplicationCallback m_callback;
@@ -50,6 +61,9 @@ private:
     std::unique_ptr<CDevadireDoc> m_document;
     bool m_ready = false;
 };
+
+// The carrier choice for a file that must exist already: never a new carrier.
+CarrierChoiceOptions ExistingFile(const std::string& path);
 
 // The exit code for a document result code.
 int ExitCodeForResult(int32_t result);

@@ -30,25 +30,15 @@ const char* CHECK_USAGE
       "Checks whether the password opens FILE, without reading or writing its content. Exit code 0:\n"
       "it does; 2: it does not, or FILE holds no data; 3: FILE does not exist.\n";
 
-CarrierChoiceOptions existingCarrier(const std::string& path)
-{
-    CarrierChoiceOptions choice;
-    choice.path = path;
-    choice.createWhenMissing = false;
-    return choice;
-}
-
 } // namespace
 
 int RunPasswd(const std::vector<std::string>& words)
 {
     std::optional<Arguments> arguments;
     CommandSyntax syntax{PASSWD_USAGE, {"new-password-file", "new-password-fd"}, {}, {}, 1, 1, true};
-    if (auto done = ParseCommand(words, syntax, arguments))
-        return *done;
     PasswordOptions current, next;
-    if (!ParsePasswordOptions(*arguments, current))
-        return EXIT_USAGE;
+    if (auto done = ParseCommand(words, syntax, arguments, &current))
+        return *done;
     std::vector<std::string> renamed;
     if (auto file = arguments->value("new-password-file"))
         renamed = {"--password-file", *file};
@@ -59,7 +49,7 @@ int RunPasswd(const std::vector<std::string>& words)
         return EXIT_USAGE;
 
     const std::string& file = arguments->positional()[0];
-    DocumentSession session(current, existingCarrier(file));
+    DocumentSession session(current, ExistingFile(file));
     if (!session.Ready())
         return EXIT_PASSWORD;
     if (int loaded = session.Load(file); loaded != EXIT_OK)
@@ -92,7 +82,7 @@ int RunCapacity(const std::vector<std::string>& words)
         std::fprintf(stderr, "devadire-cli: %s: no such file\n", file.c_str());
         return EXIT_IO;
     }
-    DocumentSession session(PasswordOptions{}, existingCarrier(file));
+    DocumentSession session(PasswordOptions{}, ExistingFile(file));
     if (!session.Ready())
         return EXIT_IO;
     int64_t capacity = session.Document().CarrierCapacity(file);
@@ -108,17 +98,15 @@ int RunCheck(const std::vector<std::string>& words)
 {
     std::optional<Arguments> arguments;
     CommandSyntax syntax{CHECK_USAGE, {}, {}, {}, 1, 1, true};
-    if (auto done = ParseCommand(words, syntax, arguments))
-        return *done;
     PasswordOptions password;
-    if (!ParsePasswordOptions(*arguments, password))
-        return EXIT_USAGE;
+    if (auto done = ParseCommand(words, syntax, arguments, &password))
+        return *done;
     const std::string& file = arguments->positional()[0];
     if (!platform::exists(file)) {
         std::fprintf(stderr, "devadire-cli: %s: no such file\n", file.c_str());
         return EXIT_IO;
     }
-    DocumentSession session(password, existingCarrier(file));
+    DocumentSession session(password, ExistingFile(file));
     if (!session.Ready())
         return EXIT_PASSWORD;
     PasswordRequest ask{file, PasswordPurpose::Existing, "Password for " + file + ": ", 0, {}};

@@ -32,24 +32,25 @@ int RunOpen(const std::vector<std::string>& words)
 {
     std::optional<Arguments> arguments;
     CommandSyntax syntax{OPEN_USAGE, {"directory"}, {"overwrite"}, {{'d', "directory"}}, 1, 1, true};
-    if (auto done = ParseCommand(words, syntax, arguments))
-        return *done;
     PasswordOptions password;
-    if (!ParsePasswordOptions(*arguments, password))
-        return EXIT_USAGE;
+    if (auto done = ParseCommand(words, syntax, arguments, &password))
+        return *done;
     const std::string& file = arguments->positional()[0];
-    CarrierChoiceOptions choice;
-    choice.path = file;
-    choice.createWhenMissing = false;
-    DocumentSession session(password, choice);
+    DocumentSession session(password, ExistingFile(file));
     if (!session.Ready())
         return EXIT_PASSWORD;
-    if (int loaded = session.Load(file); loaded != EXIT_OK)
+    int loaded = session.Load(file);
+    if (session.Interrupted())
+        return EXIT_INTERRUPTED;
+    if (loaded != EXIT_OK)
         return loaded;
     std::string destination = arguments->value("directory").value_or(".");
     ExportOptions options;
     options.overwrite = arguments->flag("overwrite");
-    auto copied = ExportFolder(session.Document().WorkFolder(), destination, options);
+    auto copied = ExportFolder(session.Document().WorkFolder(), destination, options,
+                               [](const std::string&) { return !platform::interruptRequested(); });
+    if (session.Interrupted())
+        return EXIT_INTERRUPTED;
     if (copied.isError()) {
         std::fprintf(stderr, "devadire-cli: %s\n", copied.error().message.c_str());
         if (copied.error().code == EEXIST && !options.overwrite)
@@ -65,16 +66,11 @@ int RunList(const std::vector<std::string>& words)
 {
     std::optional<Arguments> arguments;
     CommandSyntax syntax{LIST_USAGE, {}, {}, {}, 1, 1, true};
-    if (auto done = ParseCommand(words, syntax, arguments))
-        return *done;
     PasswordOptions password;
-    if (!ParsePasswordOptions(*arguments, password))
-        return EXIT_USAGE;
+    if (auto done = ParseCommand(words, syntax, arguments, &password))
+        return *done;
     const std::string& file = arguments->positional()[0];
-    CarrierChoiceOptions choice;
-    choice.path = file;
-    choice.createWhenMissing = false;
-    DocumentSession session(password, choice);
+    DocumentSession session(password, ExistingFile(file));
     if (!session.Ready())
         return EXIT_PASSWORD;
     CDevadireDoc::LoadRequest request;

@@ -40,7 +40,8 @@ bool gatherFiles(DocumentSession& session, const std::vector<std::string>& sourc
         session.Report(DocumentResult::NO_TEMPORARY);
         return false;
     }
-    auto copied = ImportIntoFolder(sources, session.Document().WorkFolder());
+    auto copied = ImportIntoFolder(sources, session.Document().WorkFolder(),
+                                   [](const std::string&) { return !platform::interruptRequested(); });
     if (copied.isError()) {
         std::fprintf(stderr, "devadire-cli: %s\n", copied.error().message.c_str());
         return false;
@@ -50,12 +51,32 @@ bool gatherFiles(DocumentSession& session, const std::vector<std::string>& sourc
     return true;
 }
 
-void tellStored(DocumentSession& session, const std::string& verb, const std::string& target)
+// Asks the new password for `named`, copies the sources into the working folder and saves them
+// as `request` says; tells what was stored.
+int protect(DocumentSession& session, const std::vector<std::string>& sources, const std::string& named,
+            CDevadireDoc::SaveRequest request, const char* verb)
 {
+    if (!session.Ready())
+        return EXIT_PASSWORD;
+    SecretString secret = session.AskNewPassword(named);
+    if (session.Interrupted())
+        return EXIT_INTERRUPTED;
+    if (secret.str().empty())
+        return EXIT_PASSWORD;
+    bool gathered = gatherFiles(session, sources);
+    if (session.Interrupted())
+        return EXIT_INTERRUPTED;
+    if (!gathered)
+        return EXIT_IO;
+    request.force = true;
+    request.password = secret.str();
     CDevadireDoc& document = session.Document();
-    std::printf("%s %llu bytes (%llu compressed) into %s\n", verb.c_str(),
-                static_cast<unsigned long long>(document.BytesIn()),
-                static_cast<unsigned long long>(document.BytesOut()), target.c_str());
+    int result = session.Report(document.Save(request));
+    if (result == EXIT_OK)
+        std::printf("%s %llu bytes (%llu compressed) into %s\n", verb,
+                    static_cast<unsigned long long>(document.BytesIn()),
+                    static_cast<unsigned long long>(document.BytesOut()), document.TargetPath().c_str());
+    return result;
 }
 
 } // namespace
@@ -79,19 +100,10 @@ int RunEncrypt(const std::vector<std::string>& words)
     if (!ParsePasswordOptions(*arguments, password))
         return EXIT_USAGE;
     DocumentSession session(password);
-    if (!session.Ready())
-        return EXIT_PASSWORD;
-    if (!gatherFiles(session, arguments->positional()))
-        return EXIT_IO;
     CDevadireDoc::SaveRequest request;
-    request.force = true;
     request.kind = DocumentKind::Container;
     request.target = *output;
-    request.prompt = "New password for %s: ";
-    int result = session.Report(session.Document().Save(request));
-    if (result == EXIT_OK)
-        tellStored(session, "Encrypted", *output);
-    return result;
+    return protect(session, arguments->positional(), *output, request, "Encrypted");
 }
 
 int RunHide(const std::vector<std::string>& words)
@@ -128,20 +140,11 @@ int RunHide(const std::vector<std::string>& words)
     if (!ParsePasswordOptions(*arguments, password))
         return EXIT_USAGE;
     DocumentSession session(password, choice);
-    if (!session.Ready())
-        return EXIT_PASSWORD;
-    if (!gatherFiles(session, arguments->positional()))
-        return EXIT_IO;
     CDevadireDoc::SaveRequest request;
-    request.force = true;
     request.kind = DocumentKind::Carrier;
     if (!newKind)
         request.target = *carrier; // a new carrier is made by the chooser once the size is known
-    request.prompt = "New password for %s: ";
-    int result = session.Report(session.Document().Save(request));
-    if (result == EXIT_OK)
-        tellStored(session, "Hid", session.Document().TargetPath());
-    return result;
+    return protect(session, arguments->positional(), *carrier, request, "Hid");
 }
 
 } // namespace devadire::cli

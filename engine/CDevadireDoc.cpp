@@ -175,7 +175,10 @@ bool CDevadireDoc::EnsureWorkFolder()
 {
     if (m_secureSpace.IsActive())
         return true;
-    return m_secureSpace.Open([this](uint64_t, uint64_t, WipePhase, const std::string&) {
+    // While the folder is shredded, the progress display shows how far the passes are.
+    return m_secureSpace.Open([this](uint64_t total, uint64_t done, WipePhase phase, const std::string&) {
+        if (phase != WipePhase::SecureSpace)
+            m_ui.setProgress(done, total);
         if (m_pump)
             m_pump();
         return 1;

@@ -151,6 +151,30 @@ for command in encrypt hide open list passwd capacity check fingerprint shred; d
     expect_code 1 $? "$command with an unknown option"
 done
 
+# An interrupt while the tool waits for a password ends it cleanly: exit 130, no container, and
+# (checked below) no working folder. The signal is sent once the tool is blocked reading fd 3.
+mkfifo "$work/never"
+"$cli" encrypt "$tree" -o "$work/interrupted.vef" --password-fd 3 3<> "$work/never" > /dev/null 2>&1 &
+pid=$!
+waiting=0
+for _ in $(seq 100); do
+    if awk '($1 == 0 || $1 == 63) && $2 == "0x3" { found = 1 } END { exit !found }' /proc/$pid/syscall 2> /dev/null; then
+        waiting=1
+        break
+    fi
+    sleep 0.05
+done
+if [ "$waiting" -eq 1 ]; then
+    kill -TERM $pid
+    wait $pid
+    expect_code 130 $? "interrupted at the password"
+    [ ! -e "$work/interrupted.vef" ] || fail "an interrupted encrypt left a container"
+else
+    kill -KILL $pid 2> /dev/null
+    wait $pid 2> /dev/null
+    echo "note: /proc/PID/syscall cannot be read here; the interrupt check was skipped"
+fi
+
 # No working folder is left behind by any of the runs above.
 leftover="$(find "$TMPDIR" -mindepth 1 -maxdepth 1 -name 'VII_*' | wc -l)"
 [ "$leftover" -eq 0 ] || fail "$leftover working folders left in $TMPDIR"
