@@ -5,8 +5,24 @@
 namespace devadire::cli {
 
 Arguments::Arguments(std::vector<std::string> words, std::vector<std::string> valueOptions,
-                     std::vector<std::string> flagOptions)
+                     std::vector<std::string> flagOptions, std::vector<ShortName> shortNames)
 {
+    // "-o" stands for its long option; any other word of a dash and a letter is an unknown option
+    // (a file whose name starts with a dash follows "--").
+    for (auto& word : words) {
+        if (word == "--")
+            break;
+        if (word.size() != 2 || word[0] != '-' || word[1] == '-')
+            continue;
+        auto alias = std::find_if(shortNames.begin(), shortNames.end(),
+                                  [&](const ShortName& shortName) { return shortName.letter == word[1]; });
+        if (alias == shortNames.end()) {
+            m_error = "unknown option " + word;
+            return;
+        }
+        word = "--" + alias->name;
+    }
+
     auto contains = [](const std::vector<std::string>& list, const std::string& name) {
         return std::find(list.begin(), list.end(), name) != list.end();
     };

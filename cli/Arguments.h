@@ -6,12 +6,19 @@
 
 namespace devadire::cli {
 
-// A small option parser: "--name value", "--name=value" and flags; everything else is positional.
+// A small option parser: "--name value", "--name=value", flags and one-letter aliases ("-o value");
+// everything else is positional.
 class Arguments
 {
 public:
+    struct ShortName
+    {
+        char letter; // "-o"
+        std::string name; // stands for "--output"
+    };
+
     Arguments(std::vector<std::string> words, std::vector<std::string> valueOptions,
-              std::vector<std::string> flagOptions);
+              std::vector<std::string> flagOptions, std::vector<ShortName> shortNames = {});
 
     bool ok() const { return m_error.empty(); }
     const std::string& error() const { return m_error; }

@@ -4,11 +4,11 @@
 #include "cli/ExitCodes.h"
 #include "cli/PasswordSource.h"
 #include "cli/TerminalCallback.h"
-#include "providers/CPathCarrierCreator.h"
 #include "components/ComponentCalls.h"
 #include "engine/CCryptedCarrier.h"
 #include "platform/FileSystem.h"
 #include "platform/Wipe.h"
+#include "providers/CPathCarrierCreator.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,20 +1,49 @@
 #include "app/LocalisedStrings.h"
+#include "app/RegistryProfileStore.h"
+#include "app/Settings.h"
+#include "cli/CommandLine.h"
 #include "cli/ExitCodes.h"
+#include "cli/PasswordCommands.h"
 #include "cli/StreamCommands.h"
 #include "platform/Environment.h"
+#include "platform/RegistryStore.h"
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
-const char* USAGE = "usage: devadire-cli COMMAND [ARGUMENTS]\n"
+const char* USAGE = "usage: devadire-cli COMMAND [ARGUMENTS]   ('devadire-cli COMMAND --help' tells more)\n"
+                    "\n"
+                    "  encrypt PATH... -o FILE.vef         encrypt files and folders into a container\n"
+                    "  hide PATH... --carrier FILE         hide files and folders in a picture, sound or text\n"
+                    "  open FILE [-d DIR]                  restore the files of a container or carrier\n"
+                    "  list FILE                           show the stored files without writing them\n"
+                    "  passwd FILE                         give a container or carrier a new password\n"
+                    "  capacity FILE                       how many bytes a carrier can hold\n"
+                    "  check FILE                          whether a password opens a file\n"
+                    "  fingerprint PATH                    SHA-1 fingerprint of a file or folder\n"
+                    "  shred PATH...                       destroy files and folders for good\n"
+                    "  pw COMMAND ...                      password lists in files and on smart cards\n"
                     "\n"
                     "Expert commands:\n"
                     "  stream write|read TARGET   the engine's raw encrypted stream (see 'stream --help')\n"
                     "\n"
                     "Exit codes: 0 done, 1 usage error, 2 file refused, 3 input/output error, 4 no password.\n";
+
+// Records where the program is, so that the directory guardian finds the wiper beside it.
+void recordProgramFolder()
+{
+    using namespace devadire;
+    std::string folder = ProgramFolder();
+    if (folder.empty() || ReadExeDir() == folder)
+        return;
+    platform::RegistryStore store = platform::RegistryStore::forCurrentUser();
+    RegistryProfileStore profile(store);
+    (void)WriteExeDir(profile, folder);
+}
 
 } // namespace
 
@@ -31,6 +60,18 @@ int main(int argc, char** argv)
     words.erase(words.begin());
     if (command == "stream")
         return cli::RunStreamCommand(words);
+    recordProgramFolder();
+    using Command = int (*)(const std::vector<std::string>&);
+    const std::pair<const char*, Command> commands[] = {
+        {"encrypt", cli::RunEncrypt}, {"hide", cli::RunHide},
+        {"open", cli::RunOpen},       {"list", cli::RunList},
+        {"passwd", cli::RunPasswd},   {"capacity", cli::RunCapacity},
+        {"check", cli::RunCheck},     {"fingerprint", cli::RunFingerprint},
+        {"shred", cli::RunShred},     {"pw", cli::RunPasswordCommand},
+    };
+    for (const auto& [name, run] : commands)
+        if (command == name)
+            return run(words);
     std::fprintf(stderr, "devadire-cli: unknown command '%s'\n", command.c_str());
     std::fputs(USAGE, stderr);
     return cli::EXIT_USAGE;

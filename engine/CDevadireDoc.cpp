@@ -175,7 +175,10 @@ bool CDevadireDoc::EnsureWorkFolder()
 {
     if (m_secureSpace.IsActive())
         return true;
-    return m_secureSpace.Open([this](uint64_t, uint64_t, WipePhase, const std::string&) {
+    // While the folder is shredded, the progress display shows how far the passes are.
+    return m_secureSpace.Open([this](uint64_t total, uint64_t done, WipePhase phase, const std::string&) {
+        if (phase != WipePhase::SecureSpace)
+            m_ui.setProgress(done, total);
         if (m_pump)
             m_pump();
         return 1;
@@ -232,40 +235,68 @@ int32_t CDevadireDoc::PayloadFailure(const PayloadOutcome& outcome)
     return UNKNOWN;
 }
 
+int32_t CDevadireDoc::ObtainSource(const LoadRequest& request, std::string& path, std::string& tempCopy,
+                                   SecretString& password)
+{
+    if (request.path) {
+        path = *request.path;
+    } else {
+        CarrierPaths paths;
+        if (!ChooseExistingCarrier(m_components, "", paths))
+            return NO_CARRIER;
+        path = paths.chosen;
+        tempCopy = paths.temporaryCopy;
+    }
+    if (!platform::exists(path))
+        return NOT_ACCESSIBLE;
+    std::string updated, second;
+    if (!CheckChosenCarrier(m_components, path, 0, 0, updated, second))
+        return CARRIER_NOT_READY;
+    password.str() = request.password;
+    if (password.str().empty()) {
+        PasswordRequest ask{path, PasswordPurpose::Existing, request.prompt, 0, {}};
+        password = AskPassword(m_components, ask);
+        if (password.str().empty())
+            return NO_PASSWORD;
+    }
+    return OK;
+}
+
+int32_t CDevadireDoc::List(const LoadRequest& request, std::vector<StoredFile>& files)
+{
+    files.clear();
+    m_failedPath.clear();
+    std::string path, tempCopy;
+    SecretString password;
+    int32_t obtained = ObtainSource(request, path, tempCopy, password);
+    if (obtained != OK)
+        return obtained;
+    CCryptedCarrier carrier;
+    int32_t result = REFUSED;
+    if (carrier.Open(path, OpenMode::Read, m_callback, password.str(), LENGTH_NOT_GIVEN, true, "VEF", 0, true)) {
+        CarrierSource source(carrier);
+        CValueNode tree;
+        PayloadOutcome outcome = ListPayload(source, tree, files, m_pump);
+        result = PayloadFailure(outcome);
+        if (result != OK)
+            files.clear();
+    }
+    carrier.Close();
+    if (!tempCopy.empty())
+        (void)WipePath(tempCopy, [](uint64_t, uint64_t, WipePhase, const std::string&) { return 1; });
+    return result;
+}
+
 int32_t CDevadireDoc::Load(const LoadRequest& request)
 {
     TakeSnapshot();
     m_failedPath.clear();
     std::string path;
     std::string tempCopy;
-    if (request.path) {
-        path = *request.path;
-    } else {
-        CarrierPaths paths;
-        if (!ChooseExistingCarrier(m_components, "", paths)) {
-            RestoreSnapshot();
-            return NO_CARRIER;
-        }
-        path = paths.chosen;
-        tempCopy = paths.temporaryCopy;
-    }
-    if (!platform::exists(path)) {
+    SecretString password;
+    if (int32_t obtained = ObtainSource(request, path, tempCopy, password); obtained != OK) {
         RestoreSnapshot();
-        return NOT_ACCESSIBLE;
-    }
-    std::string updated, second;
-    if (!CheckChosenCarrier(m_components, path, 0, 0, updated, second)) {
-        RestoreSnapshot();
-        return CARRIER_NOT_READY;
-    }
-    SecretString password(request.password);
-    if (password.str().empty()) {
-        PasswordRequest ask{path, PasswordPurpose::Existing, request.prompt, 0, {}};
-        password = AskPassword(m_components, ask);
-        if (password.str().empty()) {
-            RestoreSnapshot();
-            return NO_PASSWORD;
-        }
+        return obtained;
     }
     if (!EnsureWorkFolder() || !EmptyWorkFolder()) {
         RestoreSnapshot();

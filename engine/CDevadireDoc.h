@@ -4,12 +4,14 @@
 #include "engine/DocumentResult.h"
 #include "engine/EngineCallback.h"
 #include "engine/Payload.h"
+#include "platform/Wipe.h"
 #include "values/CValueNode.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace devadire {
 
@@ -50,6 +52,10 @@ public:
         std::string prompt; // for the Password dialog
     };
     [[nodiscard]] int32_t Load(const LoadRequest& request);
+
+    // Reads the file as Load does, with the same checks, but writes nothing and leaves the
+    // document as it is: `files` describes the stored files. Load's result codes.
+    [[nodiscard]] int32_t List(const LoadRequest& request, std::vector<StoredFile>& files);
 
     struct SaveRequest
     {
@@ -107,6 +113,7 @@ private:
         Sha1Digest fingerprint{};
     };
 
+    int32_t ObtainSource(const LoadRequest& request, std::string& path, std::string& tempCopy, SecretString& password);
     void TakeSnapshot();
     void RestoreSnapshot();
     int32_t Notify(int32_t kind, int64_t first);

@@ -279,7 +279,9 @@ public:
         return {};
     }
 
-    PayloadOutcome ReadFile(const std::string& workFolder)
+    // Reads one file record. With a working folder the file is restored below it; without one
+    // (listing) its pieces are only checked and the record is added to `listed`.
+    PayloadOutcome ReadFile(const std::string* workFolder, std::vector<StoredFile>* listed)
     {
         std::string stored;
         if (!ReadCountedString(stored))
@@ -288,8 +290,8 @@ public:
         if (!components)
             return failure(PayloadStatus::Damaged, "file path");
 
-        std::string path = workFolder;
-        for (size_t index = 0; index + 1 < components->size(); ++index) {
+        std::string path = workFolder ? *workFolder : std::string();
+        for (size_t index = 0; workFolder && index + 1 < components->size(); ++index) {
             path += "/" + (*components)[index];
             auto entry = platform::entryStatus(path, FollowLinks::No);
             if (!entry.isError() && entry.value().kind != EntryKind::Missing) {
@@ -299,31 +301,43 @@ public:
                 return failure(PayloadStatus::CannotCreate, path);
             }
         }
-        path += "/" + components->back();
+        if (workFolder)
+            path += "/" + components->back();
 
         uint8_t header[17];
         if (!m_source.Read(header, sizeof header))
-            return failure(PayloadStatus::Damaged, path);
-        int32_t accessTime = static_cast<int32_t>(readLe32(header + 8));
-        int32_t modificationTime = static_cast<int32_t>(readLe32(header + 4));
-        uint32_t size = readLe32(header + 12);
-        uint8_t attributes = header[16];
+            return failure(PayloadStatus::Damaged, workFolder ? path : stored);
+        StoredFile file;
+        file.creationTime = static_cast<int32_t>(readLe32(header));
+        file.modificationTime = static_cast<int32_t>(readLe32(header + 4));
+        file.accessTime = static_cast<int32_t>(readLe32(header + 8));
+        file.size = readLe32(header + 12);
+        file.attributes = header[16];
+
+        if (!workFolder) {
+            for (size_t index = 0; index < components->size(); ++index)
+                file.path += (index ? "/" : "") + (*components)[index];
+            PayloadOutcome outcome = ReadPieces(nullptr, file.size, file.path);
+            if (outcome.status == PayloadStatus::Ok)
+                listed->push_back(std::move(file));
+            return outcome;
+        }
 
         auto created = File::open(path, FileMode::CreateExclusive, FollowLinks::No);
         if (created.isError()) {
             // The same path twice, or a file where a folder must go: not something we wrote.
             return failure(created.error().code == EEXIST ? PayloadStatus::Damaged : PayloadStatus::CannotCreate, path);
         }
-        PayloadOutcome outcome = ReadPieces(created.value(), size, path);
+        PayloadOutcome outcome = ReadPieces(&created.value(), file.size, path);
         bool closed = !created.value().close().isError();
         if (outcome.status == PayloadStatus::Ok && !closed)
             outcome = failure(PayloadStatus::CannotCreate, path);
         if (outcome.status != PayloadStatus::Ok)
             return outcome;
 
-        (void)platform::setTimes(path, platform::FileTime{accessTime, 0}, platform::FileTime{modificationTime, 0},
-                                 FollowLinks::No);
-        if (attributes & platform::ATTRIBUTE_READ_ONLY)
+        (void)platform::setTimes(path, platform::FileTime{file.accessTime, 0},
+                                 platform::FileTime{file.modificationTime, 0}, FollowLinks::No);
+        if (file.attributes & platform::ATTRIBUTE_READ_ONLY)
             (void)platform::setPermissions(path, 0400, FollowLinks::Yes);
         return {};
     }
@@ -358,7 +372,8 @@ private:
         return length == 0 || m_source.Read(text.data(), text.size());
     }
 
-    PayloadOutcome ReadPieces(File& file, uint32_t size, const std::string& path)
+    // Inflates the pieces of a file of `size` bytes into `file`, or only checks them without one.
+    PayloadOutcome ReadPieces(File* file, uint32_t size, const std::string& path)
     {
         WipedBuffer packed(PIECE_BUFFER_SIZE);
         WipedBuffer plain(PIECE_SIZE);
@@ -375,7 +390,7 @@ private:
             if (::uncompress(plain.bytes.data(), &plainLength, packed.bytes.data(), length) != Z_OK || plainLength == 0
                 || written + plainLength > size)
                 return failure(PayloadStatus::Damaged, path);
-            if (file.write(plain.bytes.data(), plainLength).isError())
+            if (file && file->write(plain.bytes.data(), plainLength).isError())
                 return failure(PayloadStatus::CannotCreate, path);
             written += plainLength;
             m_bytesIn += plainLength;
@@ -406,8 +421,10 @@ PayloadOutcome WritePayload(IPayloadSink& sink, const CValueNode& tree, const st
     return outcome;
 }
 
-PayloadOutcome ReadPayload(IPayloadSource& source, CValueNode& tree, const std::string& workFolder,
-                           const PumpMessages& pump)
+namespace {
+
+PayloadOutcome readRecords(IPayloadSource& source, CValueNode& tree, const std::string* workFolder,
+                           std::vector<StoredFile>* listed, const PumpMessages& pump)
 {
     PayloadReader reader(source, pump);
     PayloadOutcome outcome;
@@ -422,7 +439,7 @@ PayloadOutcome ReadPayload(IPayloadSource& source, CValueNode& tree, const std::
         if (marker == RECORD_TREE)
             outcome = reader.ReadTree(tree);
         else if (marker == RECORD_FILE)
-            outcome = reader.ReadFile(workFolder);
+            outcome = reader.ReadFile(workFolder, listed);
         else if (marker > RECORD_LAST_KNOWN)
             outcome = failure(PayloadStatus::Damaged, "record marker " + std::to_string(marker));
         else
@@ -433,6 +450,21 @@ PayloadOutcome ReadPayload(IPayloadSource& source, CValueNode& tree, const std::
     outcome.bytesIn = reader.BytesIn();
     outcome.bytesOut = reader.BytesOut();
     return outcome;
+}
+
+} // namespace
+
+PayloadOutcome ReadPayload(IPayloadSource& source, CValueNode& tree, const std::string& workFolder,
+                           const PumpMessages& pump)
+{
+    return readRecords(source, tree, &workFolder, nullptr, pump);
+}
+
+PayloadOutcome ListPayload(IPayloadSource& source, CValueNode& tree, std::vector<StoredFile>& files,
+                           const PumpMessages& pump)
+{
+    files.clear();
+    return readRecords(source, tree, nullptr, &files, pump);
 }
 
 } // namespace devadire

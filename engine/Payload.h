@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace devadire {
 
@@ -90,6 +91,22 @@ PayloadOutcome WritePayload(IPayloadSink& sink, const CValueNode& tree, const st
 // `workFolder`: a stored path that is absolute, holds "..", a drive letter, an empty name or a
 // NUL byte makes the whole payload damaged.
 PayloadOutcome ReadPayload(IPayloadSource& source, CValueNode& tree, const std::string& workFolder,
+                           const PumpMessages& pump = {});
+
+// A file record as stored: what a listing shows without writing the file anywhere.
+struct StoredFile
+{
+    std::string path; // '/' between names
+    int32_t creationTime = 0; // seconds since 1970
+    int32_t modificationTime = 0;
+    int32_t accessTime = 0;
+    uint32_t size = 0;
+    uint8_t attributes = 0;
+};
+
+// Reads the payload as ReadPayload does, with the same checks (every piece is inflated), but
+// writes nothing: the stored files are described in `files`, in payload order.
+PayloadOutcome ListPayload(IPayloadSource& source, CValueNode& tree, std::vector<StoredFile>& files,
                            const PumpMessages& pump = {});
 
 } // namespace devadire

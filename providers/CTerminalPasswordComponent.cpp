@@ -1,5 +1,6 @@
 #include "providers/CTerminalPasswordComponent.h"
 
+#include "platform/Interrupt.h"
 #include "platform/TextCodec.h"
 
 #include <cerrno>
@@ -22,7 +23,7 @@ ErrorOr<SecretString> readFirstLine(int fd, const std::string& what)
     for (;;) {
         ssize_t got = ::read(fd, &byte, 1);
         if (got < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR && !platform::interruptRequested())
                 continue;
             return Error::fromErrno("read password from " + what, errno);
         }

@@ -1,51 +1,64 @@
 #!/usr/bin/env bash
-# The main job on the built-in sample data: a letter is encrypted into a container, hidden in a
-# picture and in a text, and each is opened again and compared with the original.
+# The main job on the built-in sample data: a small folder is hidden in a freshly made picture and
+# encrypted into a container, opened again into new folders and compared with the original; a
+# wrong password is refused; the copies are shredded.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh"
 
 cmake -S "$root" -B "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DDEVADIRE_BUILD_TESTS=OFF >/dev/null
-cmake --build "$root/build/release" -j "$(nproc)" --target devadire-cli >/dev/null
-cli="$root/build/release/cli/devadire-cli"
+cmake --build "$root/build/release" -j "$(nproc)" --target devadire-cli wiper >/dev/null
+cli="$root/build/release/bin/devadire-cli"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# The demonstration keeps its settings to itself.
+export DEVADIRE_HOME="$work/settings"
+mkdir -p "$DEVADIRE_HOME"
 printf 'correct horse battery staple\n' > "$work/password"
-cp "$root/samples/meadow.bmp" "$root/samples/walk.txt" "$work/"
-letter="$root/samples/letter.txt"
 
-check() { # target
-    "$cli" stream read "$1" --password-file "$work/password" > "$work/opened.txt"
-    if cmp -s "$letter" "$work/opened.txt"; then
-        echo "  opened again: identical to the original letter"
+folder="$work/papers"
+mkdir -p "$folder/pictures"
+cp "$root/samples/letter.txt" "$root/samples/walk.txt" "$folder/"
+cp "$root/samples/meadow.bmp" "$folder/pictures/"
+echo "The folder to protect:"
+(cd "$work" && find papers -type f -printf '  %p (%s bytes)\n' | sort)
+
+compare() { # opened-folder
+    if diff -r "$folder" "$1/papers" > /dev/null; then
+        echo "  opened again: every file is identical to the original"
     else
-        echo "  opened again: DIFFERENT from the original letter" >&2
+        echo "  opened again: the files DIFFER from the original" >&2
         exit 1
     fi
 }
 
-echo "Encrypting samples/letter.txt into a container letter.vef"
-"$cli" stream write "$work/letter.vef" --password-file "$work/password" < "$letter"
-echo "  letter.vef: $(stat -c %s "$work/letter.vef") bytes for a $(stat -c %s "$letter")-byte letter"
-check "$work/letter.vef"
+echo
+echo "Hiding the folder in a new picture, holiday.bmp:"
+"$cli" hide "$folder" --carrier "$work/holiday.bmp" --new-carrier bmp --password-file "$work/password" | sed 's/^/  /'
+identify -format '  holiday.bmp is an ordinary %m picture of %wx%h pixels\n' "$work/holiday.bmp"
+echo "  what it holds:"
+"$cli" list "$work/holiday.bmp" --password-file "$work/password" | sed 's/^/    /'
+"$cli" open "$work/holiday.bmp" -d "$work/from-picture" --password-file "$work/password" | sed 's/^/  /'
+compare "$work/from-picture"
 
-echo "Hiding the letter in the picture meadow.bmp"
-before="$(sha1sum < "$work/meadow.bmp")"
-"$cli" stream write "$work/meadow.bmp" --password-file "$work/password" < "$letter"
-[ "$before" != "$(sha1sum < "$work/meadow.bmp")" ] && echo "  meadow.bmp changed in its lowest bits only; it is still a picture:"
-identify -format '    %f: %m picture, %wx%h pixels\n' "$work/meadow.bmp"
-check "$work/meadow.bmp"
+echo
+echo "Encrypting the folder into a container, papers.vef:"
+"$cli" encrypt "$folder" -o "$work/papers.vef" --password-file "$work/password" | sed 's/^/  /'
+"$cli" open "$work/papers.vef" -d "$work/from-container" --password-file "$work/password" | sed 's/^/  /'
+compare "$work/from-container"
 
-echo "Hiding the letter in the text walk.txt (as blanks and tabs at the line ends)"
-"$cli" stream write "$work/walk.txt" --password-file "$work/password" < "$letter"
-check "$work/walk.txt"
-
+echo
 echo "A wrong password is refused:"
 printf 'wrong\n' > "$work/wrong"
-if "$cli" stream read "$work/meadow.bmp" --password-file "$work/wrong" > /dev/null 2> "$work/error"; then
+if "$cli" open "$work/holiday.bmp" -d "$work/never" --password-file "$work/wrong" > /dev/null 2> "$work/error"; then
     echo "  the wrong password was accepted" >&2
     exit 1
 fi
 sed 's/^/  /' "$work/error"
+
+echo
+echo "Shredding the opened copies:"
+"$cli" shred --yes "$work/from-picture" "$work/from-container"
+[ ! -e "$work/from-picture" ] && [ ! -e "$work/from-container" ] && echo "  gone"
 echo "Done."

@@ -319,7 +319,9 @@ TEST(CDevadireDoc, FailedWriteLeavesTheOldFile)
             Document document;
             if (document.doc.EnsureWorkFolder()) {
                 writeFile(document.doc.WorkFolder() + "/data", patternData(200000));
-                struct rlimit saved {};
+                struct rlimit saved
+                {
+                };
                 ::getrlimit(RLIMIT_FSIZE, &saved);
                 struct rlimit limit = {100000, saved.rlim_max}; // the soft limit only: it can be raised again
                 ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -336,4 +338,38 @@ TEST(CDevadireDoc, FailedWriteLeavesTheOldFile)
     auto names = platform::folderEntries(files.path(), platform::FollowLinks::No);
     ASSERT_FALSE(names.isError());
     EXPECT_EQ(names.value(), std::vector<std::string>{"full.vef"}) << "no working copy left";
+}
+
+TEST(CDevadireDoc, ListDescribesTheStoredFilesAndWritesNothing)
+{
+    TempFolder files;
+    std::string target = files.file("box.vef");
+    {
+        Document writer;
+        ASSERT_TRUE(writer.doc.EnsureWorkFolder());
+        fillSampleTree(writer.doc.WorkFolder());
+        ASSERT_EQ(writer.save(target, DocumentKind::Container, "list password"), DocumentResult::OK);
+    }
+    Document reader;
+    std::vector<StoredFile> listed;
+    CDevadireDoc::LoadRequest request;
+    request.path = target;
+    request.password = "wrong password";
+    EXPECT_EQ(reader.doc.List(request, listed), DocumentResult::REFUSED);
+    EXPECT_TRUE(listed.empty());
+
+    request.password = "list password";
+    ASSERT_EQ(reader.doc.List(request, listed), DocumentResult::OK);
+    ASSERT_EQ(listed.size(), 4u);
+    EXPECT_EQ(listed[0].path, "binary");
+    EXPECT_EQ(listed[0].size, 25000u);
+    EXPECT_TRUE(listed[0].attributes & platform::ATTRIBUTE_READ_ONLY);
+    EXPECT_EQ(listed[1].path, "docs/ten");
+    EXPECT_EQ(listed[1].modificationTime, 1400000000);
+    EXPECT_EQ(listed[2].path, "docs/ten-and-one");
+    EXPECT_EQ(listed[3].path, "nothing");
+    EXPECT_EQ(listed[3].size, 0u);
+    // Nothing was opened: no working folder, no document.
+    EXPECT_EQ(reader.doc.Kind(), DocumentKind::None);
+    EXPECT_FALSE(reader.space.IsActive());
 }

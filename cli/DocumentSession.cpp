@@ -1,0 +1,122 @@
+#include "cli/DocumentSession.h"
+
+#include "app/EngineMessages.h"
+#include "app/LocalisedStrings.h"
+#include "app/Settings.h"
+#include "cli/Arguments.h"
+#include "cli/ExitCodes.h"
+#include "components/ComponentCalls.h"
+
+#include <cstdio>
+
+namespace devadire::cli {
+
+using namespace DocumentResult;
+
+DocumentSession::DocumentSession(const PasswordOptions& password, CarrierChoiceOptions carrier)
+    : m_callback(m_ui, ActiveLanguage(), true, ReadExeDir())
+    , m_space(WipeSettings{&m_ui, ActiveLanguage(), 0, {}})
+{
+    InstallPasswordComponent(m_components, password);
+    m_components.SetCarrierCreatorFactory([carrier] {
+        return std::make_shared<CPathCarrierCreator>(
+            carrier, [](const std::string& message) { std::fprintf(stderr, "devadire-cli: %s\n", message.c_str()); });
+    });
+    m_ready = m_components.Create(ComponentKind::Password) && m_components.Create(ComponentKind::CarrierCreator);
+    if (!m_ready)
+        std::fprintf(stderr, "devadire-cli: INTERNAL ERROR: the components could not be started\n");
+    m_document = std::make_unique<CDevadireDoc>(m_components, m_space, m_ui, m_callback.Callback());
+}
+
+DocumentSession::~DocumentSession()
+{
+    if (!m_document->Reset())
+        std::fprintf(stderr, "devadire-cli: the working folder %s could not be shredded completely\n",
+                     m_space.Folder().c_str());
+}
+
+void DocumentSession::SwitchPasswordSource(const PasswordOptions& password)
+{
+    m_components.Release(ComponentKind::Password);
+    InstallPasswordComponent(m_components, password);
+    if (!m_components.Create(ComponentKind::Password))
+        std::fprintf(stderr, "devadire-cli: INTERNAL ERROR: the Password component could not be started\n");
+}
+
+SecretString DocumentSession::AskNewPassword(const std::string& target)
+{
+    PasswordRequest request{target, PasswordPurpose::New, "New password for " + target + ": ", 0, {}};
+    return AskPassword(m_components, request);
+}
+
+bool DocumentSession::Interrupted()
+{
+    if (!platform::interruptRequested())
+        return false;
+    std::fprintf(stderr, "devadire-cli: interrupted; the working folder is shredded and nothing more is written\n");
+    return true;
+}
+
+int DocumentSession::Load(const std::string& path)
+{
+    CDevadireDoc::LoadRequest request;
+    request.path = path;
+    request.prompt = "Password for " + path + ": ";
+    return Report(m_document->Load(request));
+}
+
+int DocumentSession::Report(int32_t result)
+{
+    if (result == OK)
+        return EXIT_OK;
+    // The engine has explained a refusal already, and a missing password was explained by the
+    // Password component.
+    ShowEngineError(result, true, m_ui, ActiveLanguage());
+    if (!m_document->FailedPath().empty() && result != REFUSED)
+        std::fprintf(stderr, "devadire-cli: %s\n", m_document->FailedPath().c_str());
+    return ExitCodeForResult(result);
+}
+
+CarrierChoiceOptions ExistingFile(const std::string& path)
+{
+    CarrierChoiceOptions choice;
+    choice.path = path;
+    choice.createWhenMissing = false;
+    return choice;
+}
+
+int ExitCodeForResult(int32_t result)
+{
+    switch (result) {
+    case OK:
+        return EXIT_OK;
+    case NO_PASSWORD:
+        return EXIT_PASSWORD;
+    case NO_CARRIER:
+    case REFUSED:
+    case DAMAGED:
+    case CHECK_FAILED:
+    case CARRIER_NOT_READY:
+        return EXIT_REFUSED;
+    default:
+        return EXIT_IO;
+    }
+}
+
+bool ParsePasswordOptions(const Arguments& arguments, PasswordOptions& options)
+{
+    if (auto file = arguments.value("password-file"))
+        options.file = *file;
+    if (auto fd = arguments.value("password-fd")) {
+        char* end = nullptr;
+        long number = std::strtol(fd->c_str(), &end, 10);
+        if (fd->empty() || *end != '\0' || number < 0 || number > (1 << 20)) {
+            std::fprintf(stderr, "devadire-cli: --password-fd needs a descriptor number\n");
+            return false;
+        }
+        options.fd = static_cast<int>(number);
+    }
+    return true;
+}
+
+} // namespace devadire::cli

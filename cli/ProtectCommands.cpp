@@ -1,0 +1,150 @@
+// encrypt and hide: files and folders into a new container, or into a carrier.
+#include "cli/CommandLine.h"
+#include "cli/DocumentSession.h"
+#include "cli/ExitCodes.h"
+#include "engine/WorkFolderFiles.h"
+#include "platform/FileSystem.h"
+
+#include <cstdio>
+
+namespace devadire::cli {
+
+namespace {
+
+const char* ENCRYPT_USAGE
+    = "usage: devadire-cli encrypt PATH... -o FILE.vef [--force] [--password-file F | --password-fd N]\n"
+      "\n"
+      "Encrypts the files and folders PATH... (with everything in them) into the container FILE.vef.\n"
+      "-o, --output FILE.vef  the container to write; it must end in .vef\n"
+      "--force                replace FILE.vef when it exists\n"
+      "The new password is asked twice on the terminal without echo unless --password-file or\n"
+      "--password-fd gives it (the first line). Empty folders are not kept; symbolic links inside\n"
+      "folders are not followed and not stored.\n";
+
+const char* HIDE_USAGE
+    = "usage: devadire-cli hide PATH... --carrier FILE [--new-carrier bmp|wav] [--password-file F | --password-fd N]\n"
+      "\n"
+      "Hides the files and folders PATH... (with everything in them), encrypted, in the carrier FILE: a\n"
+      "picture (BMP/DIB), a sound (WAV, VOC) or a text file. What FILE held hidden before is replaced;\n"
+      "it looks and sounds as before.\n"
+      "--carrier FILE          the carrier\n"
+      "--new-carrier bmp|wav   make FILE as a new picture or sound just large enough for the data;\n"
+      "                        FILE must not exist yet\n"
+      "The new password is asked twice on the terminal without echo unless --password-file or\n"
+      "--password-fd gives it (the first line).\n";
+
+// Copies the sources into the session's working folder; false after a message.
+bool gatherFiles(DocumentSession& session, const std::vector<std::string>& sources)
+{
+    if (!session.Document().EnsureWorkFolder()) {
+        session.Report(DocumentResult::NO_TEMPORARY);
+        return false;
+    }
+    auto copied = ImportIntoFolder(sources, session.Document().WorkFolder(),
+                                   [](const std::string&) { return !platform::interruptRequested(); });
+    if (copied.isError()) {
+        std::fprintf(stderr, "devadire-cli: %s\n", copied.error().message.c_str());
+        return false;
+    }
+    for (const auto& skipped : copied.value().skipped)
+        std::fprintf(stderr, "devadire-cli: not stored (a link or special file): %s\n", skipped.c_str());
+    return true;
+}
+
+// Asks the new password for `named`, copies the sources into the working folder and saves them
+// as `request` says; tells what was stored.
+int protect(DocumentSession& session, const std::vector<std::string>& sources, const std::string& named,
+            CDevadireDoc::SaveRequest request, const char* verb)
+{
+    if (!session.Ready())
+        return EXIT_PASSWORD;
+    SecretString secret = session.AskNewPassword(named);
+    if (session.Interrupted())
+        return EXIT_INTERRUPTED;
+    if (secret.str().empty())
+        return EXIT_PASSWORD;
+    bool gathered = gatherFiles(session, sources);
+    if (session.Interrupted())
+        return EXIT_INTERRUPTED;
+    if (!gathered)
+        return EXIT_IO;
+    request.force = true;
+    request.password = secret.str();
+    CDevadireDoc& document = session.Document();
+    int result = session.Report(document.Save(request));
+    if (result == EXIT_OK)
+        std::printf("%s %llu bytes (%llu compressed) into %s\n", verb,
+                    static_cast<unsigned long long>(document.BytesIn()),
+                    static_cast<unsigned long long>(document.BytesOut()), document.TargetPath().c_str());
+    return result;
+}
+
+} // namespace
+
+int RunEncrypt(const std::vector<std::string>& words)
+{
+    std::optional<Arguments> arguments;
+    CommandSyntax syntax{ENCRYPT_USAGE, {"output"}, {"force"}, {{'o', "output"}}, 1, 0, true};
+    if (auto done = ParseCommand(words, syntax, arguments))
+        return *done;
+    auto output = arguments->value("output");
+    if (!output || !HasContainerExtension(*output)) {
+        std::fprintf(stderr, "devadire-cli: encrypt needs -o FILE.vef (a name ending in .vef)\n");
+        return EXIT_USAGE;
+    }
+    if (platform::exists(*output) && !arguments->flag("force")) {
+        std::fprintf(stderr, "devadire-cli: %s exists; --force replaces it\n", output->c_str());
+        return EXIT_USAGE;
+    }
+    PasswordOptions password;
+    if (!ParsePasswordOptions(*arguments, password))
+        return EXIT_USAGE;
+    DocumentSession session(password);
+    CDevadireDoc::SaveRequest request;
+    request.kind = DocumentKind::Container;
+    request.target = *output;
+    return protect(session, arguments->positional(), *output, request, "Encrypted");
+}
+
+int RunHide(const std::vector<std::string>& words)
+{
+    std::optional<Arguments> arguments;
+    CommandSyntax syntax{HIDE_USAGE, {"carrier", "new-carrier"}, {}, {}, 1, 0, true};
+    if (auto done = ParseCommand(words, syntax, arguments))
+        return *done;
+    auto carrier = arguments->value("carrier");
+    if (!carrier) {
+        std::fprintf(stderr, "devadire-cli: hide needs --carrier FILE\n");
+        return EXIT_USAGE;
+    }
+    CarrierChoiceOptions choice;
+    choice.path = *carrier;
+    choice.createWhenMissing = false;
+    auto newKind = arguments->value("new-carrier");
+    if (newKind) {
+        if (*newKind != "bmp" && *newKind != "wav") {
+            std::fprintf(stderr, "devadire-cli: --new-carrier takes bmp or wav\n");
+            return EXIT_USAGE;
+        }
+        if (platform::exists(*carrier)) {
+            std::fprintf(stderr, "devadire-cli: %s exists; --new-carrier makes a new file\n", carrier->c_str());
+            return EXIT_USAGE;
+        }
+        choice.createWhenMissing = true;
+        choice.kind = *newKind == "bmp" ? CarrierKind::Bitmap : CarrierKind::Wave;
+    } else if (!platform::isRegularFile(*carrier)) {
+        std::fprintf(stderr, "devadire-cli: %s: no such carrier file (--new-carrier makes one)\n", carrier->c_str());
+        return EXIT_IO;
+    }
+    PasswordOptions password;
+    if (!ParsePasswordOptions(*arguments, password))
+        return EXIT_USAGE;
+    DocumentSession session(password, choice);
+    CDevadireDoc::SaveRequest request;
+    request.kind = DocumentKind::Carrier;
+    if (!newKind)
+        request.target = *carrier; // a new carrier is made by the chooser once the size is known
+    return protect(session, arguments->positional(), *carrier, request, "Hid");
+}
+
+} // namespace devadire::cli

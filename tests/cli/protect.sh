@@ -1,0 +1,186 @@
+#!/usr/bin/env bash
+# devadire-cli encrypt/hide/open/list/passwd/capacity/check/fingerprint/shred, driven as a user
+# would drive them: round trips, refusals, exit codes, and nothing left behind.
+set -u
+cli="$1"
+samples="$2"
+work="$(mktemp -d)"
+trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+export DEVADIRE_HOME="$work/home" TMPDIR="$work/tmp" LANG=C
+mkdir -p "$DEVADIRE_HOME" "$TMPDIR"
+failures=0
+fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+expect_code() { # expected actual what
+    [ "$1" -eq "$2" ] || fail "$3: exit code $2, expected $1"
+}
+pw() { printf '%s\n' "$1" > "$work/pw.$1"; echo "$work/pw.$1"; }
+right="$(pw right)"
+wrong="$(pw wrong)"
+newer="$(pw newer)"
+
+# The tree: an empty file, exactly one piece, one byte more, binary data, a read-only file with an
+# old time, an empty folder (not kept) and a link (not followed, not stored).
+tree="$work/tree"
+mkdir -p "$tree/docs/empty"
+: > "$tree/nothing"
+head -c 10000 /dev/zero | tr '\0' 't' > "$tree/docs/ten"
+head -c 10001 /dev/zero | tr '\0' 'e' > "$tree/docs/ten-and-one"
+head -c 30000 /dev/urandom > "$tree/binary"
+echo "keep me" > "$tree/docs/old"
+touch -d '2001-02-03 04:05:06' "$tree/docs/old"
+chmod 444 "$tree/docs/old"
+echo "outside the tree" > "$work/outside"
+ln -s "$work/outside" "$tree/docs/link"
+
+same_tree() { # restored-folder what
+    for f in nothing docs/ten docs/ten-and-one binary docs/old; do
+        cmp -s "$tree/$f" "$1/$f" || fail "$2: $f differs"
+    done
+    [ ! -e "$1/docs/empty" ] || fail "$2: the empty folder survived"
+    [ ! -e "$1/docs/link" ] && [ ! -L "$1/docs/link" ] || fail "$2: the link was stored"
+    [ "$(stat -c %Y "$1/docs/old")" = "$(stat -c %Y "$tree/docs/old")" ] || fail "$2: time not kept"
+    case "$(stat -c %a "$1/docs/old")" in [45]00) ;; *) fail "$2: read-only not kept" ;; esac
+}
+
+# Container round trip.
+"$cli" encrypt "$tree" -o "$work/box.vef" --password-file "$right" > /dev/null 2> "$work/err"
+expect_code 0 $? "encrypt"
+grep -q 'not stored (a link or special file): .*docs/link' "$work/err" || fail "encrypt tells of the link"
+"$cli" list "$work/box.vef" --password-file "$right" > "$work/listing"
+expect_code 0 $? "list"
+grep -q ' 10001  .*  -  tree/docs/ten-and-one$' "$work/listing" || fail "list shows the 10001-byte file"
+grep -q '  r  tree/docs/old$' "$work/listing" || fail "list marks the read-only file"
+grep -q '^5 files, 50009 bytes$' "$work/listing" || fail "list totals"
+"$cli" open "$work/box.vef" -d "$work/out" --password-fd 3 3< "$right" > /dev/null
+expect_code 0 $? "open"
+same_tree "$work/out/tree" "container"
+
+# open never replaces a file unasked, and writes nothing at all then.
+echo "mine" > "$work/out/tree/nothing"
+rm "$work/out/tree/binary"
+"$cli" open "$work/box.vef" -d "$work/out" --password-file "$right" > /dev/null 2>&1
+expect_code 3 $? "open over existing files"
+[ "$(cat "$work/out/tree/nothing")" = "mine" ] || fail "open replaced a file unasked"
+[ ! -e "$work/out/tree/binary" ] || fail "open wrote a file although it refused"
+"$cli" open "$work/box.vef" -d "$work/out" --overwrite --password-file "$right" > /dev/null
+expect_code 0 $? "open --overwrite"
+same_tree "$work/out/tree" "container --overwrite"
+
+# Refusals.
+"$cli" open "$work/box.vef" -d "$work/w" --password-file "$wrong" > /dev/null 2> "$work/err"
+expect_code 2 $? "open with the wrong password"
+grep -q 'Either the password you entered is wrong' "$work/err" || fail "wrong-password text"
+[ ! -e "$work/w" ] || fail "a refused open made its folder"
+LANG=de_DE.UTF-8 "$cli" list "$work/box.vef" --password-file "$wrong" > /dev/null 2> "$work/err"
+grep -q 'Entweder ist das Passwort falsch' "$work/err" || fail "German wrong-password text"
+"$cli" encrypt "$tree" -o "$work/box.vef" --password-file "$right" > /dev/null 2>&1
+expect_code 1 $? "encrypt over an existing container without --force"
+"$cli" encrypt "$tree" -o "$work/box.bin" --password-file "$right" > /dev/null 2>&1
+expect_code 1 $? "encrypt to a name without .vef"
+"$cli" encrypt "$work/missing" -o "$work/new.vef" --password-file "$right" > /dev/null 2>&1
+expect_code 3 $? "encrypt a missing file"
+[ ! -e "$work/new.vef" ] || fail "a failed encrypt left a container"
+"$cli" open "$work/missing.vef" --password-file "$right" > /dev/null 2>&1
+expect_code 3 $? "open a missing file"
+head -c 100 /dev/urandom > "$work/noise.vef"
+"$cli" open "$work/noise.vef" -d "$work/n" --password-file "$right" > /dev/null 2>&1
+expect_code 2 $? "open random bytes"
+
+# Carriers: new pictures and sounds, and an existing picture.
+for kind in bmp wav; do
+    "$cli" hide "$tree" --carrier "$work/new.$kind" --new-carrier $kind --password-file "$right" > /dev/null 2>&1
+    expect_code 0 $? "hide in a new $kind"
+    "$cli" open "$work/new.$kind" -d "$work/from-$kind" --password-file "$right" > /dev/null
+    expect_code 0 $? "open the new $kind"
+    same_tree "$work/from-$kind/tree" "new $kind"
+done
+"$cli" hide "$tree" --carrier "$work/new.bmp" --new-carrier bmp --password-file "$right" > /dev/null 2>&1
+expect_code 1 $? "--new-carrier over an existing file"
+cp "$samples/meadow.bmp" "$work/"
+capacity="$("$cli" capacity "$work/meadow.bmp")"
+expect_code 0 $? "capacity"
+[ "$capacity" -gt 1000 ] 2> /dev/null || fail "capacity of the sample picture: '$capacity'"
+cp "$samples/letter.txt" "$work/"
+"$cli" hide "$tree/docs/ten" --carrier "$work/meadow.bmp" --password-file "$right" > /dev/null
+expect_code 0 $? "hide in an existing picture"
+"$cli" check "$work/meadow.bmp" --password-file "$right" > /dev/null
+expect_code 0 $? "check with the right password"
+"$cli" check "$work/meadow.bmp" --password-file "$wrong" > /dev/null 2>&1
+expect_code 2 $? "check with the wrong password"
+"$cli" check "$work/nowhere.bmp" --password-file "$right" > /dev/null 2>&1
+expect_code 3 $? "check a missing file"
+before="$(sha1sum < "$work/letter.txt")"
+"$cli" hide "$tree" --carrier "$work/letter.txt" --password-file "$right" > /dev/null 2>&1
+expect_code 2 $? "hide more than a text carrier holds"
+[ "$(sha1sum < "$work/letter.txt")" = "$before" ] || fail "a refused hide changed the carrier"
+
+# A new password: the old one no longer opens the file, the new one does.
+"$cli" passwd "$work/meadow.bmp" --password-file "$right" --new-password-file "$newer" > /dev/null 2> "$work/err"
+expect_code 0 $? "passwd"
+grep -q 'The password has been changed.' "$work/err" || fail "passwd message"
+"$cli" check "$work/meadow.bmp" --password-file "$right" > /dev/null 2>&1
+expect_code 2 $? "the old password after passwd"
+"$cli" open "$work/meadow.bmp" -d "$work/re" --password-file "$newer" > /dev/null
+cmp -s "$tree/docs/ten" "$work/re/ten" || fail "the file after passwd"
+
+# Fingerprints: the same tree gives the same fingerprint, a changed byte another one.
+a="$("$cli" fingerprint "$work/out/tree/docs")"
+b="$("$cli" fingerprint "$work/from-bmp/tree/docs")"
+[ -n "$a" ] && [ "$a" = "$b" ] || fail "fingerprints of equal trees differ"
+chmod u+w "$work/out/tree/docs/old"
+echo "changed" > "$work/out/tree/docs/old"
+[ "$("$cli" fingerprint "$work/out/tree/docs")" != "$a" ] || fail "fingerprint missed a change"
+"$cli" fingerprint "$work/nowhere" > /dev/null 2>&1
+expect_code 3 $? "fingerprint of a missing path"
+
+# Shredding: links are removed, their targets stay; nothing happens unconfirmed.
+"$cli" shred "$work/out" < /dev/null > /dev/null 2>&1
+expect_code 1 $? "shred without --yes and without a terminal"
+[ -e "$work/out/tree/nothing" ] || fail "shred acted unconfirmed"
+ln -s "$work/outside" "$work/out/tree/link-out"
+"$cli" shred "$work/out" --yes > /dev/null 2>&1
+expect_code 0 $? "shred"
+[ ! -e "$work/out" ] || fail "the shredded folder is still there"
+[ "$(cat "$work/outside")" = "outside the tree" ] || fail "shred followed a link"
+
+# Every command explains itself; unknown options are refused.
+for command in encrypt hide open list passwd capacity check fingerprint shred; do
+    "$cli" $command --help > /dev/null
+    expect_code 0 $? "$command --help"
+    "$cli" $command --bogus > /dev/null 2>&1
+    expect_code 1 $? "$command with an unknown option"
+done
+
+# An interrupt while the tool waits for a password ends it cleanly: exit 130, no container, and
+# (checked below) no working folder. The signal is sent once the tool is blocked reading fd 3.
+mkfifo "$work/never"
+"$cli" encrypt "$tree" -o "$work/interrupted.vef" --password-fd 3 3<> "$work/never" > /dev/null 2>&1 &
+pid=$!
+waiting=0
+for _ in $(seq 100); do
+    if awk '($1 == 0 || $1 == 63) && $2 == "0x3" { found = 1 } END { exit !found }' /proc/$pid/syscall 2> /dev/null; then
+        waiting=1
+        break
+    fi
+    sleep 0.05
+done
+if [ "$waiting" -eq 1 ]; then
+    kill -TERM $pid
+    wait $pid
+    expect_code 130 $? "interrupted at the password"
+    [ ! -e "$work/interrupted.vef" ] || fail "an interrupted encrypt left a container"
+else
+    kill -KILL $pid 2> /dev/null
+    wait $pid 2> /dev/null
+    echo "note: /proc/PID/syscall cannot be read here; the interrupt check was skipped"
+fi
+
+# No working folder is left behind by any of the runs above.
+leftover="$(find "$TMPDIR" -mindepth 1 -maxdepth 1 -name 'VII_*' | wc -l)"
+[ "$leftover" -eq 0 ] || fail "$leftover working folders left in $TMPDIR"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures checks failed"
+    exit 1
+fi
+echo "all checks passed"
