@@ -4,6 +4,7 @@
 #include "cli/CommandLine.h"
 #include "cli/ExitCodes.h"
 #include "cli/PasswordCommands.h"
+#include "cli/PkexCommands.h"
 #include "cli/StreamCommands.h"
 #include "platform/Environment.h"
 #include "platform/RegistryStore.h"
@@ -27,6 +28,7 @@ const char* USAGE = "usage: devadire-cli COMMAND [ARGUMENTS]   ('devadire-cli CO
                     "  fingerprint PATH                    SHA-1 fingerprint of a file or folder\n"
                     "  shred PATH...                       destroy files and folders for good\n"
                     "  pw COMMAND ...                      password lists in files and on smart cards\n"
+                    "  pkex start|answer|complete ...      agree on a password with a partner through carriers\n"
                     "\n"
                     "Expert commands:\n"
                     "  stream write|read TARGET   the engine's raw encrypted stream (see 'stream --help')\n"
@@ -63,11 +65,12 @@ int main(int argc, char** argv)
     recordProgramFolder();
     using Command = int (*)(const std::vector<std::string>&);
     const std::pair<const char*, Command> commands[] = {
-        {"encrypt", cli::RunEncrypt}, {"hide", cli::RunHide},
-        {"open", cli::RunOpen},       {"list", cli::RunList},
-        {"passwd", cli::RunPasswd},   {"capacity", cli::RunCapacity},
-        {"check", cli::RunCheck},     {"fingerprint", cli::RunFingerprint},
-        {"shred", cli::RunShred},     {"pw", cli::RunPasswordCommand},
+        {"encrypt", cli::RunEncrypt},  {"hide", cli::RunHide},
+        {"open", cli::RunOpen},        {"list", cli::RunList},
+        {"passwd", cli::RunPasswd},    {"capacity", cli::RunCapacity},
+        {"check", cli::RunCheck},      {"fingerprint", cli::RunFingerprint},
+        {"shred", cli::RunShred},      {"pw", cli::RunPasswordCommand},
+        {"pkex", cli::RunPkexCommand},
     };
     for (const auto& [name, run] : commands)
         if (command == name)
