@@ -3,8 +3,8 @@
 #include "app/LocalisedStrings.h"
 #include "app/ReferenceCodes.h"
 #include "keyagree/DiffieHellman.h"
-#include "keyagree/PkexEntryTags.h"
 #include "keyagree/PkexGroup.h"
+#include "passwords/EntryTags.h"
 #include "shred/Wiper.h"
 
 namespace devadire {
@@ -63,7 +63,7 @@ bool AgreeFromCarrier(PkexServices& services, std::string_view privateKeyText, C
         settings.language = ActiveLanguage();
         (void)WipeFile(carrier.toRead, {}, settings);
     }
-    entry.SetText(PkexEntryTag::PASSWORD, password.str());
+    entry.SetText(EntryTag::PASSWORD, password.str());
     return true;
 }
 

@@ -1,34 +1,31 @@
 #include "keyagree/PkexKeyPair.h"
 
 #include "keyagree/DiffieHellman.h"
-#include "keyagree/PkexEntryTags.h"
 #include "keyagree/PkexGroup.h"
+#include "passwords/CPasswordEntry.h"
+#include "passwords/EntryTags.h"
 #include "platform/TextCodec.h"
+
+#include <vector>
 
 namespace devadire {
 
 void FillPkexKeyPairEntry(CValueSet& entry, const std::string& name, const std::string& info,
                           const KeyBlock& privateKey, const KeyBlock& publicKey)
 {
+    std::vector<uint8_t> privateBytes(privateKey.data(), privateKey.data() + privateKey.size());
+    std::vector<uint8_t> publicBytes(publicKey.data(), publicKey.data() + publicKey.size());
+    CPasswordEntry made;
+    made.CreatePKExKeyPair(platform::toStoredText(name), platform::toStoredText(info), publicBytes, privateBytes);
+    WipeBuffer(privateBytes.data(), privateBytes.size());
     entry.RemoveAt(0, entry.Count());
-    entry.SetByte(PkexEntryTag::TYPE, 0);
-    entry.SetLong(PkexEntryTag::RESERVED, 0);
-    entry.SetText(PkexEntryTag::NAME, "");
-    entry.SetText(PkexEntryTag::INFO, "");
-    entry.SetText(PkexEntryTag::PASSWORD, "");
-    entry.SetByte(PkexEntryTag::TYPE, PKEX_KEY_PAIR_ENTRY_TYPE);
-    entry.Set(PkexEntryTag::PRIVATE_KEY, CTypedValue::Block(0));
-    entry.Set(PkexEntryTag::PUBLIC_KEY, CTypedValue::Block(0));
-
-    entry.SetText(PkexEntryTag::NAME, platform::toStoredText(name));
-    entry.SetText(PkexEntryTag::INFO, platform::toStoredText(info));
-    entry.Set(PkexEntryTag::PRIVATE_KEY, CTypedValue::Block(privateKey.data(), privateKey.size()));
-    entry.Set(PkexEntryTag::PUBLIC_KEY, CTypedValue::Block(publicKey.data(), publicKey.size()));
+    for (size_t index = 0; index < made.Count(); ++index)
+        entry.Append(made.At(index));
 }
 
 bool IsPkexKeyPairEntry(const CValueSet& entry)
 {
-    return entry.GetByte(PkexEntryTag::TYPE) == PKEX_KEY_PAIR_ENTRY_TYPE;
+    return entry.GetByte(EntryTag::TYPE) == EntryType::PKEX_KEY_PAIR;
 }
 
 bool ReadEntryKeyBlock(const CValueSet& entry, ValueTag tag, KeyBlock& block)

@@ -11,15 +11,15 @@
 
 namespace devadire {
 
-// Makes `entry` a PKEx key pair entry: all elements removed, then the common tags with their
-// empty values (type code 10, reserved 0, empty name, info and password), the two key blocks,
-// and then the name and info (UTF-8, stored as entry text) and the two blocks filled in.
+// Makes `entry` a PKEx key pair entry (CPasswordEntry::CreatePKExKeyPair) with the name and info
+// (UTF-8, stored as entry texts) and the two key blocks: tags 10, 50, 1, 101, 200, 220, 221 in
+// this order, the password empty.
 void FillPkexKeyPairEntry(CValueSet& entry, const std::string& name, const std::string& info,
                           const KeyBlock& privateKey, const KeyBlock& publicKey);
 
 // Whether `entry` is of the key pair type.
 bool IsPkexKeyPairEntry(const CValueSet& entry);
-// Reads a key block (PkexEntryTag::PRIVATE_KEY or PUBLIC_KEY); false unless the element is a
+// Reads a key block (EntryTag::PRIVATE_KEY or PUBLIC_KEY); false unless the element is a
 // block of exactly 256 bytes.
 bool ReadEntryKeyBlock(const CValueSet& entry, ValueTag tag, KeyBlock& block);
 

@@ -7,9 +7,9 @@
 #include "components/ComponentCalls.h"
 #include "components/IGraphicConverterComponent.h"
 #include "keyagree/DiffieHellman.h"
-#include "keyagree/PkexEntryTags.h"
 #include "keyagree/PkexGroup.h"
 #include "keyagree/PkexKeyPair.h"
+#include "passwords/EntryTags.h"
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
 #include "shred/Wiper.h"
@@ -257,7 +257,7 @@ void CPkexWizard::EnterChoosePrivateKey()
     m_keyRows.clear();
     m_selectedRow = -1;
     for (const CValueSet* entry : m_keys.KeyPairEntries())
-        m_keyRows.push_back(platform::fromStoredText(entry->GetText(PkexEntryTag::NAME)));
+        m_keyRows.push_back(platform::fromStoredText(entry->GetText(EntryTag::DESCRIPTION)));
 }
 
 bool CPkexWizard::LeaveChoosePrivateKey()
@@ -271,7 +271,7 @@ bool CPkexWizard::LeaveChoosePrivateKey()
     {
         platform::WaitCursor wait(m_services.ui);
         KeyBlock privateBlock;
-        if (ReadEntryKeyBlock(entry, PkexEntryTag::PRIVATE_KEY, privateBlock)) {
+        if (ReadEntryKeyBlock(entry, EntryTag::PRIVATE_KEY, privateBlock)) {
             auto privateText = KeyBlockToText(privateBlock, PKEX_KEY_RADIX);
             PkexServices services{m_services.ui, m_services.engineCallback};
             agreed = !privateText.isError()
@@ -325,7 +325,7 @@ bool CPkexWizard::LeaveChooseCarrierForPublicKey()
             return false;
         }
         KeyBlock publicBlock;
-        if (!ReadEntryKeyBlock(entry, PkexEntryTag::PUBLIC_KEY, publicBlock)
+        if (!ReadEntryKeyBlock(entry, EntryTag::PUBLIC_KEY, publicBlock)
             || !WritePublicKeyCarrier(entry, pair.value().privateKeyText.str(), publicBlock))
             return false;
         m_keys.AddEntry(entry);
@@ -366,7 +366,7 @@ bool CPkexWizard::WritePublicKeyCarrier(CValueSet& entry, const std::string& pri
             ShowError(PkexString::NO_SESSION_KEY, REFERENCE_PKEX0003);
             return false;
         }
-        const uint8_t check = SessionCheckByte(entry.GetText(PkexEntryTag::PASSWORD));
+        const uint8_t check = SessionCheckByte(entry.GetText(EntryTag::PASSWORD));
         if (!carrier.Write(&check, 1)) {
             carrier.Close();
             ShowError(PkexString::CARRIER_NOT_WRITTEN, writeFailure);

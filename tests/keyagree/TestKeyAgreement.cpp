@@ -1,8 +1,8 @@
 #include "keyagree/DiffieHellman.h"
 #include "keyagree/KeyBlock.h"
-#include "keyagree/PkexEntryTags.h"
 #include "keyagree/PkexGroup.h"
 #include "keyagree/PkexKeyPair.h"
+#include "passwords/EntryTags.h"
 #include "platform/ScriptedUserInterface.h"
 #include "tests/keyagree/KeyAgreementVectors.h"
 
@@ -201,21 +201,21 @@ TEST(PkexKeyPairTest, FillsTheEntryInTheStoredOrder)
         tags.push_back(entry.At(i).Tag());
     EXPECT_EQ(tags, (std::vector<ValueTag>{10, 50, 1, 101, 200, 220, 221}));
     EXPECT_TRUE(IsPkexKeyPairEntry(entry));
-    EXPECT_EQ(entry.Get(PkexEntryTag::TYPE).Type(), ValueType::Byte);
-    EXPECT_EQ(entry.GetLong(PkexEntryTag::RESERVED, -1), 0);
-    EXPECT_EQ(entry.GetText(PkexEntryTag::NAME), "Communication with [my partner]");
-    EXPECT_EQ(entry.GetText(PkexEntryTag::INFO), "made today");
-    EXPECT_EQ(entry.Get(PkexEntryTag::PASSWORD).Type(), ValueType::Text);
-    EXPECT_EQ(entry.GetText(PkexEntryTag::PASSWORD), "");
+    EXPECT_EQ(entry.Get(EntryTag::TYPE).Type(), ValueType::Byte);
+    EXPECT_EQ(entry.GetLong(EntryTag::RESERVED, -1), 0);
+    EXPECT_EQ(entry.GetText(EntryTag::DESCRIPTION), "Communication with [my partner]");
+    EXPECT_EQ(entry.GetText(EntryTag::INFO), "made today");
+    EXPECT_EQ(entry.Get(EntryTag::PASSWORD).Type(), ValueType::Text);
+    EXPECT_EQ(entry.GetText(EntryTag::PASSWORD), "");
     KeyBlock stored;
-    ASSERT_TRUE(ReadEntryKeyBlock(entry, PkexEntryTag::PRIVATE_KEY, stored));
+    ASSERT_TRUE(ReadEntryKeyBlock(entry, EntryTag::PRIVATE_KEY, stored));
     EXPECT_EQ(stored, startingPrivateBlock());
-    ASSERT_TRUE(ReadEntryKeyBlock(entry, PkexEntryTag::PUBLIC_KEY, stored));
+    ASSERT_TRUE(ReadEntryKeyBlock(entry, EntryTag::PUBLIC_KEY, stored));
     EXPECT_EQ(stored, blockOf(STARTING_PUBLIC));
 
     // A damaged block is not read as a key.
-    entry.Set(PkexEntryTag::PRIVATE_KEY, CTypedValue::Block(stored.data(), 255));
-    EXPECT_FALSE(ReadEntryKeyBlock(entry, PkexEntryTag::PRIVATE_KEY, stored));
+    entry.Set(EntryTag::PRIVATE_KEY, CTypedValue::Block(stored.data(), 255));
+    EXPECT_FALSE(ReadEntryKeyBlock(entry, EntryTag::PRIVATE_KEY, stored));
 }
 
 TEST(PkexKeyPairTest, PrivateKeysZeroAndOneAreDrawnAgain)
@@ -236,7 +236,7 @@ TEST(PkexKeyPairTest, PrivateKeysZeroAndOneAreDrawnAgain)
     EXPECT_EQ(drawn, 2u);
     EXPECT_EQ(pair.value().privateKeyText.str(), ANSWERING_PRIVATE);
     KeyBlock stored;
-    ASSERT_TRUE(ReadEntryKeyBlock(entry, PkexEntryTag::PRIVATE_KEY, stored));
+    ASSERT_TRUE(ReadEntryKeyBlock(entry, EntryTag::PRIVATE_KEY, stored));
     EXPECT_EQ(stored, answeringPrivateBlock());
 
     // Without fresh random data the creation fails and the entry is left alone.

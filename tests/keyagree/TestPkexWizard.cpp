@@ -4,10 +4,10 @@
 #include "engine/CCryptedCarrier.h"
 #include "keyagree/DiffieHellman.h"
 #include "keyagree/PkexCarrier.h"
-#include "keyagree/PkexEntryTags.h"
 #include "keyagree/PkexGroup.h"
 #include "keyagree/PkexKeyPair.h"
 #include "keyagree/PkexWizard.h"
+#include "passwords/EntryTags.h"
 #include "platform/FileSystem.h"
 #include "platform/ScriptedUserInterface.h"
 #include "tests/keyagree/KeyAgreementVectors.h"
@@ -273,7 +273,7 @@ TEST(PkexWizardTest, ExchangeThroughTwoCarriersGivesBothSidesTheSamePassword)
     ASSERT_TRUE(wizard->Finish());
     EXPECT_TRUE(starting.mailed.empty());
     ASSERT_EQ(starting.keys.entries.size(), 1u);
-    EXPECT_EQ(starting.keys.entries[0].GetText(PkexEntryTag::PASSWORD), "");
+    EXPECT_EQ(starting.keys.entries[0].GetText(EntryTag::PASSWORD), "");
     EXPECT_EQ(readPayload(first, 256), bytesOf(blockOf(STARTING_PUBLIC)));
 
     // The answering side reads it through a working copy, hides its own key with the check byte
@@ -299,7 +299,7 @@ TEST(PkexWizardTest, ExchangeThroughTwoCarriersGivesBothSidesTheSamePassword)
     ASSERT_TRUE(wizard->Finish());
     EXPECT_EQ(answering.mailed, std::vector<std::string>{answer});
     ASSERT_EQ(answering.keys.entries.size(), 1u);
-    EXPECT_EQ(answering.keys.entries[0].GetText(PkexEntryTag::PASSWORD), AGREED_PASSWORD);
+    EXPECT_EQ(answering.keys.entries[0].GetText(EntryTag::PASSWORD), AGREED_PASSWORD);
     std::vector<uint8_t> expectedAnswer = bytesOf(blockOf(ANSWERING_PUBLIC));
     expectedAnswer.insert(expectedAnswer.begin(), AGREED_CHECK_BYTE);
     EXPECT_EQ(readPayload(answer, 257), expectedAnswer);
@@ -323,7 +323,7 @@ TEST(PkexWizardTest, ExchangeThroughTwoCarriersGivesBothSidesTheSamePassword)
     EXPECT_EQ(
         starting.messages(),
         std::vector<std::string>{information("Success! Your communication partner generated the very same key.")});
-    EXPECT_EQ(starting.keys.entries[0].GetText(PkexEntryTag::PASSWORD), AGREED_PASSWORD);
+    EXPECT_EQ(starting.keys.entries[0].GetText(EntryTag::PASSWORD), AGREED_PASSWORD);
     EXPECT_EQ(starting.keys.changes, 1);
     EXPECT_TRUE(starting.mailed.empty());
 }
@@ -341,7 +341,7 @@ TEST(PkexWizardTest, CompletingWithTheWrongKeyPairReportsTheMismatchAndStays)
     CValueSet right;
     FillPkexKeyPairEntry(right, "Bob", "", startingPrivateBlock(), blockOf(STARTING_PUBLIC));
     CValueSet plain;
-    plain.SetByte(PkexEntryTag::TYPE, 0);
+    plain.SetByte(EntryTag::TYPE, 0);
     side.keys.entries = {unrelated, plain, right};
 
     auto wizard = side.wizard();
@@ -363,14 +363,14 @@ TEST(PkexWizardTest, CompletingWithTheWrongKeyPairReportsTheMismatchAndStays)
                   error("An error occured.\n\nYour communication partner probably did not realize that you tried to "
                         "initiate an invisible key agreement.\n\nPKEX0006"),
                   error("Could not generate session key.\n\nPKEX0005")}));
-    EXPECT_EQ(side.keys.entries[0].GetText(PkexEntryTag::PASSWORD), "");
+    EXPECT_EQ(side.keys.entries[0].GetText(EntryTag::PASSWORD), "");
     EXPECT_EQ(side.keys.changes, 0);
 
     // The right key pair still works on the same page.
     side.ui.clearCalls();
     wizard->SelectKeyPair(1);
     ASSERT_TRUE(wizard->Next());
-    EXPECT_EQ(side.keys.entries[2].GetText(PkexEntryTag::PASSWORD), AGREED_PASSWORD);
+    EXPECT_EQ(side.keys.entries[2].GetText(EntryTag::PASSWORD), AGREED_PASSWORD);
     EXPECT_EQ(side.keys.changes, 1);
 }
 
@@ -471,7 +471,7 @@ TEST(PkexWizardTest, PartnerKeysOutsideTheGroupFailTheAgreement)
         EXPECT_FALSE(wizard->Next());
         EXPECT_EQ(completing.messages(),
                   std::vector<std::string>{error("Could not generate session key.\n\nPKEX0005")});
-        EXPECT_EQ(completing.keys.entries[0].GetText(PkexEntryTag::PASSWORD), "");
+        EXPECT_EQ(completing.keys.entries[0].GetText(EntryTag::PASSWORD), "");
     }
 }
 
@@ -564,7 +564,7 @@ TEST(PkexWizardTest, UnreadableReceivedCarrierAndLeftoverWorkingCopy)
     wizard->Cancel();
     EXPECT_TRUE(wizard->IsClosed());
     EXPECT_FALSE(platform::exists(copy));
-    EXPECT_EQ(side.keys.entries[0].GetText(PkexEntryTag::PASSWORD), "");
+    EXPECT_EQ(side.keys.entries[0].GetText(EntryTag::PASSWORD), "");
 }
 
 } // namespace
