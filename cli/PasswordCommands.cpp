@@ -113,14 +113,6 @@ constexpr uint32_t LABEL_UPDATED = 2503;
 
 const char* MASK = "********";
 
-CarrierChoiceOptions existingCarrier(const std::string& path)
-{
-    CarrierChoiceOptions choice;
-    choice.path = path;
-    choice.createWhenMissing = false;
-    return choice;
-}
-
 // --NAME-file and --NAME-fd, as for the file's password.
 bool parseSourceOptions(const Arguments& arguments, const std::string& name, PasswordOptions& options)
 {
@@ -343,7 +335,7 @@ class ListSession
 {
 public:
     ListSession(const PasswordOptions& password, const std::string& path)
-        : m_session(password, existingCarrier(path))
+        : m_session(password, ExistingFile(path))
         , m_file(m_session.Document())
         , m_path(path)
     { }
@@ -441,25 +433,27 @@ void printEntry(const CPasswordEntry& entry, bool reveal)
 }
 
 // Parses the words of a subcommand with the options of the file password and the card password.
-std::optional<int> parse(const std::vector<std::string>& words, CommandSyntax syntax,
-                         std::optional<Arguments>& arguments)
+// The start of a command on one list file: its words, the file's password options and an optional
+// --type. Returns an exit code when the command ends here.
+std::optional<int> parseListCommand(const std::vector<std::string>& words, const CommandSyntax& syntax,
+                                    std::optional<Arguments>& arguments, PasswordOptions& password,
+                                    std::optional<uint8_t>& type)
 {
-    return ParseCommand(words, syntax, arguments);
-}
-
-bool filePassword(const Arguments& arguments, PasswordOptions& options)
-{
-    return ParsePasswordOptions(arguments, options);
+    if (auto done = ParseCommand(words, syntax, arguments, &password))
+        return done;
+    if (auto text = arguments->value("type")) {
+        if (!(type = parseType(*text)))
+            return EXIT_USAGE;
+    }
+    return std::nullopt;
 }
 
 int runNew(const std::vector<std::string>& words)
 {
     std::optional<Arguments> arguments;
-    if (auto done = parse(words, {NEW_USAGE, {}, {"force"}, {}, 1, 1, true}, arguments))
-        return *done;
     PasswordOptions password;
-    if (!filePassword(*arguments, password))
-        return EXIT_USAGE;
+    if (auto done = ParseCommand(words, {NEW_USAGE, {}, {"force"}, {}, 1, 1, true}, arguments, &password))
+        return *done;
     const std::string& path = arguments->positional()[0];
     bool container = HasContainerExtension(path);
     if (container && platform::exists(path) && !arguments->flag("force")) {
@@ -471,7 +465,7 @@ int runNew(const std::vector<std::string>& words)
                      path.c_str());
         return EXIT_IO;
     }
-    DocumentSession session(password, existingCarrier(path));
+    DocumentSession session(password, ExistingFile(path));
     if (!session.Ready())
         return EXIT_PASSWORD;
     CPasswordListFile file(session.Document());
@@ -489,11 +483,9 @@ int runNew(const std::vector<std::string>& words)
 int runList(const std::vector<std::string>& words)
 {
     std::optional<Arguments> arguments;
-    if (auto done = parse(words, {LIST_USAGE, {}, {}, {}, 1, 1, true}, arguments))
-        return *done;
     PasswordOptions password;
-    if (!filePassword(*arguments, password))
-        return EXIT_USAGE;
+    if (auto done = ParseCommand(words, {LIST_USAGE, {}, {}, {}, 1, 1, true}, arguments, &password))
+        return *done;
     ListSession list(password, arguments->positional()[0]);
     if (int opened = list.Open(); opened != EXIT_OK)
         return opened;
@@ -504,16 +496,11 @@ int runList(const std::vector<std::string>& words)
 int runShow(const std::vector<std::string>& words)
 {
     std::optional<Arguments> arguments;
-    if (auto done = parse(words, {SHOW_USAGE, {"type"}, {"reveal"}, {}, 2, 2, true}, arguments))
-        return *done;
     PasswordOptions password;
-    if (!filePassword(*arguments, password))
-        return EXIT_USAGE;
     std::optional<uint8_t> type;
-    if (auto text = arguments->value("type")) {
-        if (!(type = parseType(*text)))
-            return EXIT_USAGE;
-    }
+    if (auto done
+        = parseListCommand(words, {SHOW_USAGE, {"type"}, {"reveal"}, {}, 2, 2, true}, arguments, password, type))
+        return *done;
     ListSession list(password, arguments->positional()[0]);
     if (int opened = list.Open(); opened != EXIT_OK)
         return opened;
@@ -554,11 +541,9 @@ int runAdd(std::vector<std::string> words)
                          1,
                          1,
                          true};
-    if (auto done = parse(words, syntax, arguments))
-        return *done;
     PasswordOptions password;
-    if (!filePassword(*arguments, password))
-        return EXIT_USAGE;
+    if (auto done = ParseCommand(words, syntax, arguments, &password))
+        return *done;
     auto typeText = arguments->value("type");
     auto name = arguments->value("name");
     if (!typeText || !name || name->empty()) {
@@ -641,16 +626,10 @@ int runEdit(std::vector<std::string> words)
     std::optional<Arguments> arguments;
     CommandSyntax syntax{
         EDIT_USAGE, {"type", "name", "info", "expires", "secret-file", "secret-fd"}, {"new-secret"}, {}, 2, 2, true};
-    if (auto done = parse(words, syntax, arguments))
-        return *done;
     PasswordOptions password;
-    if (!filePassword(*arguments, password))
-        return EXIT_USAGE;
     std::optional<uint8_t> type;
-    if (auto text = arguments->value("type")) {
-        if (!(type = parseType(*text)))
-            return EXIT_USAGE;
-    }
+    if (auto done = parseListCommand(words, syntax, arguments, password, type))
+        return *done;
     std::optional<CValueDate> expiry;
     bool never = false;
     if (auto date = arguments->value("expires")) {
@@ -690,16 +669,10 @@ int runEdit(std::vector<std::string> words)
 int runRemove(const std::vector<std::string>& words)
 {
     std::optional<Arguments> arguments;
-    if (auto done = parse(words, {RM_USAGE, {"type"}, {}, {}, 2, 2, true}, arguments))
-        return *done;
     PasswordOptions password;
-    if (!filePassword(*arguments, password))
-        return EXIT_USAGE;
     std::optional<uint8_t> type;
-    if (auto text = arguments->value("type")) {
-        if (!(type = parseType(*text)))
-            return EXIT_USAGE;
-    }
+    if (auto done = parseListCommand(words, {RM_USAGE, {"type"}, {}, {}, 2, 2, true}, arguments, password, type))
+        return *done;
     ListSession list(password, arguments->positional()[0]);
     if (int opened = list.Open(); opened != EXIT_OK)
         return opened;
@@ -713,16 +686,11 @@ int runRemove(const std::vector<std::string>& words)
 int runFingerprintCheck(const std::vector<std::string>& words)
 {
     std::optional<Arguments> arguments;
-    if (auto done = parse(words, {CHECK_USAGE, {"type"}, {"update"}, {}, 1, 2, true}, arguments))
-        return *done;
     PasswordOptions password;
-    if (!filePassword(*arguments, password))
-        return EXIT_USAGE;
     std::optional<uint8_t> type;
-    if (auto text = arguments->value("type")) {
-        if (!(type = parseType(*text)))
-            return EXIT_USAGE;
-    }
+    if (auto done
+        = parseListCommand(words, {CHECK_USAGE, {"type"}, {"update"}, {}, 1, 2, true}, arguments, password, type))
+        return *done;
     ListSession list(password, arguments->positional()[0]);
     if (int opened = list.Open(); opened != EXIT_OK)
         return opened;
@@ -855,12 +823,12 @@ private:
 int runCard(const std::vector<std::string>& words)
 {
     std::optional<Arguments> arguments;
-    if (auto done
-        = parse(words, {CARD_USAGE, {"card-password-file", "card-password-fd"}, {}, {}, 1, 2, true}, arguments))
-        return *done;
     PasswordOptions password;
+    if (auto done = ParseCommand(words, {CARD_USAGE, {"card-password-file", "card-password-fd"}, {}, {}, 1, 2, true},
+                                 arguments, &password))
+        return *done;
     PasswordOptions cardPassword;
-    if (!filePassword(*arguments, password) || !parseSourceOptions(*arguments, "card-password", cardPassword))
+    if (!parseSourceOptions(*arguments, "card-password", cardPassword))
         return EXIT_USAGE;
     const std::string& action = arguments->positional()[0];
     size_t count = arguments->positional().size();
@@ -890,18 +858,15 @@ int runCard(const std::vector<std::string>& words)
 int runCopy(const std::vector<std::string>& words, bool toCard)
 {
     std::optional<Arguments> arguments;
-    if (auto done
-        = parse(words, {COPY_USAGE, {"card-password-file", "card-password-fd", "type"}, {}, {}, 2, 0, true}, arguments))
-        return *done;
     PasswordOptions password;
-    PasswordOptions cardPassword;
-    if (!filePassword(*arguments, password) || !parseSourceOptions(*arguments, "card-password", cardPassword))
-        return EXIT_USAGE;
     std::optional<uint8_t> type;
-    if (auto text = arguments->value("type")) {
-        if (!(type = parseType(*text)))
-            return EXIT_USAGE;
-    }
+    if (auto done
+        = parseListCommand(words, {COPY_USAGE, {"card-password-file", "card-password-fd", "type"}, {}, {}, 2, 0, true},
+                           arguments, password, type))
+        return *done;
+    PasswordOptions cardPassword;
+    if (!parseSourceOptions(*arguments, "card-password", cardPassword))
+        return EXIT_USAGE;
     std::vector<std::string> names(arguments->positional().begin() + 1, arguments->positional().end());
 
     ListSession file(password, arguments->positional()[0]);
