@@ -3,15 +3,7 @@
 # key pairs in a password list, driven as users would drive it.
 set -u
 cli="$1"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export DEVADIRE_HOME="$work/home" TMPDIR="$work/tmp" LANG=C
-mkdir -p "$DEVADIRE_HOME" "$TMPDIR"
-failures=0
-fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
-expect_code() { # expected actual what
-    [ "$1" -eq "$2" ] || fail "$3: exit code $2, expected $1"
-}
+source "$(dirname "$0")/common.sh"
 printf 'alice-list\n' > "$work/alice.pw"
 printf 'bob-list\n' > "$work/bob.pw"
 alice=("$work/alice.vef" --password-file "$work/alice.pw")
@@ -64,4 +56,4 @@ expect_code 1 $? "complete without --key"
 "$cli" pkex start "$work/alice.vef" "$work/third.bmp" --password-file "$work/bob.pw" > /dev/null 2>&1
 expect_code 2 $? "start with the wrong list password"
 
-[ "$failures" -eq 0 ] || exit 1
+finish cli.pkex

@@ -4,15 +4,7 @@
 set -u
 cli="$1"
 samples="$2"
-work="$(mktemp -d)"
-trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
-export DEVADIRE_HOME="$work/home" TMPDIR="$work/tmp" LANG=C
-mkdir -p "$DEVADIRE_HOME" "$TMPDIR"
-failures=0
-fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
-expect_code() { # expected actual what
-    [ "$1" -eq "$2" ] || fail "$3: exit code $2, expected $1"
-}
+source "$(dirname "$0")/common.sh"
 pw() { printf '%s\n' "$1" > "$work/pw.$1"; echo "$work/pw.$1"; }
 right="$(pw right)"
 wrong="$(pw wrong)"
@@ -179,8 +171,4 @@ fi
 leftover="$(find "$TMPDIR" -mindepth 1 -maxdepth 1 -name 'VII_*' | wc -l)"
 [ "$leftover" -eq 0 ] || fail "$leftover working folders left in $TMPDIR"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures checks failed"
-    exit 1
-fi
-echo "all checks passed"
+finish cli.protect

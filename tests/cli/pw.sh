@@ -5,16 +5,8 @@ set -u
 cli="$1"
 card_library="$2"
 samples="$3"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export DEVADIRE_HOME="$work/home" TMPDIR="$work/tmp" LANG=C
+source "$(dirname "$0")/common.sh"
 export DEVADIRE_SCARD_LIBRARY="$card_library" DEVADIRE_SCARD_FILE="$work/card.bin" DEVADIRE_SCARD_MEMSIZE=4096
-mkdir -p "$DEVADIRE_HOME" "$TMPDIR"
-failures=0
-fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
-expect_code() { # expected actual what
-    [ "$1" -eq "$2" ] || fail "$3: exit code $2, expected $1"
-}
 secret() { printf '%s\n' "$1" > "$work/secret.$1"; echo "$work/secret.$1"; }
 right="$(secret right)"
 wrong="$(secret wrong)"
@@ -111,5 +103,4 @@ DEVADIRE_SCARD_LIBRARY="$work/none.so" "$cli" pw card status > /dev/null 2>&1
 expect_code 3 $? "card status without a driver"
 
 [ -z "$(ls -A "$TMPDIR")" ] || fail "left behind in TMPDIR: $(ls -A "$TMPDIR")"
-[ "$failures" -eq 0 ] && echo "all pw checks passed"
-exit "$failures"
+finish cli.pw

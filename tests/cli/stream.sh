@@ -3,13 +3,7 @@
 set -u
 cli="$1"
 samples="$2"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
-expect_code() { # expected actual what
-    [ "$1" -eq "$2" ] || fail "$3: exit code $2, expected $1"
-}
+source "$(dirname "$0")/common.sh"
 
 printf 'pw\n' > "$work/pw"
 printf 'other\n' > "$work/bad"
@@ -70,7 +64,4 @@ expect_code 1 $? "unknown subcommand"
 expect_code 4 $? "unreadable password file"
 "$cli" stream --help | grep -q 'usage: devadire-cli stream write' || fail "stream --help"
 
-if [ "$failures" -eq 0 ]; then
-    echo "cli.stream: all checks passed"
-fi
-exit "$failures"
+finish cli.stream
