@@ -128,6 +128,26 @@ private:
     size_t m_unscripted = 0;
 };
 
+// A carrier chooser for tests that accepts whatever path it is given to update or check (and
+// counts the checks); it chooses nothing itself.
+class CAcceptingCarrierCreator final : public ICarrierCreatorComponent
+{
+public:
+    int32_t ChooseCarrier(const std::string&, CarrierPaths&) override { return 1; }
+    int32_t ChooseCarrierForBytes(uint32_t, CarrierPaths&) override { return 1; }
+    int32_t UpdateCarrier(const std::string& path, uint32_t, const std::string&, std::string& updated) override
+    {
+        updated = path;
+        return CHOICE_OK;
+    }
+    int32_t CheckCarrier(const std::string&, uint32_t, uint32_t, std::string&, std::string&) override
+    {
+        ++checks;
+        return CHECK_USABLE;
+    }
+    int checks = 0;
+};
+
 // The graphic converter for tests: fixed answers, every call recorded, no files touched.
 class CScriptedGraphicConverter final : public IGraphicConverterComponent
 {

@@ -23,25 +23,6 @@ using namespace devadire::test;
 
 namespace {
 
-// A carrier chooser that accepts whatever path it is given.
-class AcceptingChooser final : public ICarrierCreatorComponent
-{
-public:
-    int32_t ChooseCarrier(const std::string&, CarrierPaths&) override { return 1; }
-    int32_t ChooseCarrierForBytes(uint32_t, CarrierPaths&) override { return 1; }
-    int32_t UpdateCarrier(const std::string& path, uint32_t, const std::string&, std::string& updated) override
-    {
-        updated = path;
-        return CHOICE_OK;
-    }
-    int32_t CheckCarrier(const std::string&, uint32_t, uint32_t, std::string&, std::string&) override
-    {
-        ++checks;
-        return CHECK_USABLE;
-    }
-    int checks = 0;
-};
-
 struct Document
 {
     Document()
@@ -76,7 +57,7 @@ struct Document
     Recorder recorder;
     CComponentSet components;
     std::shared_ptr<CScriptedPasswordComponent> password = std::make_shared<CScriptedPasswordComponent>();
-    std::shared_ptr<AcceptingChooser> chooser = std::make_shared<AcceptingChooser>();
+    std::shared_ptr<CAcceptingCarrierCreator> chooser = std::make_shared<CAcceptingCarrierCreator>();
     CSecureSpace space;
     CDevadireDoc doc;
 };

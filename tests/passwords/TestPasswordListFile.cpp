@@ -19,23 +19,6 @@ using namespace devadire::test;
 
 namespace {
 
-// A carrier chooser that accepts whatever path it is given.
-class AcceptingChooser final : public ICarrierCreatorComponent
-{
-public:
-    int32_t ChooseCarrier(const std::string&, CarrierPaths&) override { return 1; }
-    int32_t ChooseCarrierForBytes(uint32_t, CarrierPaths&) override { return 1; }
-    int32_t UpdateCarrier(const std::string& path, uint32_t, const std::string&, std::string& updated) override
-    {
-        updated = path;
-        return CHOICE_OK;
-    }
-    int32_t CheckCarrier(const std::string&, uint32_t, uint32_t, std::string&, std::string&) override
-    {
-        return CHECK_USABLE;
-    }
-};
-
 // A document with scripted components, as the desktop application sets one up.
 struct Document
 {
@@ -64,7 +47,7 @@ struct Document
     platform::ScriptedUserInterface ui;
     CComponentSet components;
     std::shared_ptr<CScriptedPasswordComponent> password = std::make_shared<CScriptedPasswordComponent>();
-    std::shared_ptr<AcceptingChooser> chooser = std::make_shared<AcceptingChooser>();
+    std::shared_ptr<CAcceptingCarrierCreator> chooser = std::make_shared<CAcceptingCarrierCreator>();
     CSecureSpace space;
     CDevadireDoc doc;
     CPasswordListFile file;
