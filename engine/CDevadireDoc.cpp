@@ -252,7 +252,7 @@ int32_t CDevadireDoc::ObtainSource(const LoadRequest& request, std::string& path
     std::string updated, second;
     if (!CheckChosenCarrier(m_components, path, 0, 0, updated, second))
         return CARRIER_NOT_READY;
-    password.str() = request.password;
+    password = request.password;
     if (password.str().empty()) {
         PasswordRequest ask{path, PasswordPurpose::Existing, request.prompt, 0, {}};
         password = AskPassword(m_components, ask);
@@ -352,7 +352,7 @@ int32_t CDevadireDoc::Save(const SaveRequest& request)
         Notify(EngineKind::SLOW_STEP, 1);
         auto fingerprint = FolderFingerprint();
         Notify(EngineKind::SLOW_STEP, 0);
-        bool passwordChanged = !request.password.empty() && request.password != m_password;
+        bool passwordChanged = !request.password.str().empty() && request.password.str() != m_password;
         if (fingerprint && *fingerprint == m_fingerprint && !m_tree.IsModified() && !passwordChanged)
             return OK; // nothing changed: the target is not touched
     }

@@ -48,7 +48,7 @@ public:
     struct LoadRequest
     {
         std::optional<std::string> path; // none: the carrier chooser picks the file
-        std::string password; // empty: asked with the Password component
+        SecretString password; // empty: asked with the Password component
         std::string prompt; // for the Password dialog
     };
     [[nodiscard]] int32_t Load(const LoadRequest& request);
@@ -63,7 +63,7 @@ public:
         DocumentKind kind = DocumentKind::Container;
         std::optional<std::string> target; // none: the open file (or the carrier chooser)
         bool keepPassword = false; // use the document's password instead of asking
-        std::string password; // given password (empty: ask or keep)
+        SecretString password; // given password (empty: ask or keep)
         std::string prompt; // for the Password dialog; "%s" is the file name
     };
     [[nodiscard]] int32_t Save(const SaveRequest& request);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 namespace devadire {
 
@@ -29,6 +30,13 @@ public:
             WipeString(m_text);
             m_text = other.m_text;
         }
+        return *this;
+    }
+    // Takes over `text`; the old secret is wiped first.
+    SecretString& operator=(std::string text)
+    {
+        WipeString(m_text);
+        m_text = std::move(text);
         return *this;
     }
     ~SecretString() { WipeString(m_text); }
