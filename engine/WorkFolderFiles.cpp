@@ -124,10 +124,12 @@ ErrorOr<CopyTotals> ImportIntoFolder(const std::vector<std::string>& sources, co
 {
     CopyTotals totals;
     std::set<std::string> names;
+    std::vector<std::string> trimmedSources;
     for (const auto& source : sources) {
         std::string trimmed = source;
         while (trimmed.size() > 1 && trimmed.back() == '/')
             trimmed.pop_back();
+        trimmedSources.push_back(trimmed);
         std::string name = platform::fileName(trimmed);
         if (name.empty() || name == "." || name == "..")
             return Error{EINVAL, source + ": name a file or folder by its own name"};
@@ -144,10 +146,7 @@ ErrorOr<CopyTotals> ImportIntoFolder(const std::vector<std::string>& sources, co
             return Error{EINVAL, source + ": neither a file nor a folder"};
     }
 
-    for (const auto& source : sources) {
-        std::string trimmed = source;
-        while (trimmed.size() > 1 && trimmed.back() == '/')
-            trimmed.pop_back();
+    for (const auto& trimmed : trimmedSources) {
         std::string name = platform::fileName(trimmed);
         if (platform::isRegularFile(trimmed)) {
             if (progress && !progress(trimmed))
