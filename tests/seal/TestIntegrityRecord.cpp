@@ -1,0 +1,141 @@
+#include "seal/IntegrityRecord.h"
+
+#include "tests/seal/FastKeyDeriver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace devadire {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+IntegrityRecord SampleRecord()
+{
+    IntegrityRecord record;
+    record.kdf = {3, 65536};
+    for (size_t n = 0; n < record.salt.size(); ++n)
+        record.salt[n] = static_cast<uint8_t>(0x10 + n);
+    for (size_t n = 0; n < record.tag.size(); ++n)
+        record.tag[n] = static_cast<uint8_t>(0xA0 + n);
+    return record;
+}
+
+TEST(IntegrityRecord, EncodesTheDocumentedLayout)
+{
+    Bytes expected = {
+        0x40, 0x00, 0x00, 0x00, // marker 64
+        0x3C, 0x00, 0x00, 0x00, // 60 bytes follow
+        0x01, 0x02, 0x01, 0x00, // version 1, Argon2id 1.3, HMAC-SHA-256, reserved
+        0x03, 0x00, 0x00, 0x00, // 3 passes
+        0x00, 0x00, 0x01, 0x00, // 65536 KiB
+    };
+    for (int n = 0; n < 16; ++n)
+        expected.push_back(static_cast<uint8_t>(0x10 + n));
+    for (int n = 0; n < 32; ++n)
+        expected.push_back(static_cast<uint8_t>(0xA0 + n));
+
+    const IntegrityRecordBytes encoded = EncodeIntegrityRecord(SampleRecord());
+    EXPECT_EQ(Bytes(encoded.begin(), encoded.end()), expected);
+
+    auto decoded = DecodeIntegrityRecord(encoded.data(), encoded.size());
+    ASSERT_FALSE(decoded.isError()) << decoded.error().message;
+    EXPECT_EQ(decoded.value().kdf.passes, 3u);
+    EXPECT_EQ(decoded.value().kdf.memoryKiB, 65536u);
+    EXPECT_EQ(decoded.value().salt, SampleRecord().salt);
+    EXPECT_EQ(decoded.value().tag, SampleRecord().tag);
+}
+
+TEST(IntegrityRecord, DecodingRefusesWhatThisProgramDoesNotWrite)
+{
+    struct Case
+    {
+        size_t offset;
+        uint8_t value;
+        const char* what;
+    };
+    const Case cases[] = {
+        {0, 0x41, "marker"},         {4, 0x3D, "length"},         {8, 0x02, "version"},
+        {9, 0x01, "key derivation"}, {10, 0x02, "tag algorithm"}, {11, 0x01, "reserved"},
+        {12, 0x01, "one pass"},      {18, 0x00, "no memory"},     {19, 0x01, "16 GiB of memory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IntegrityRecordBytes bytes = EncodeIntegrityRecord(SampleRecord());
+        bytes[c.offset] = c.value;
+        EXPECT_TRUE(DecodeIntegrityRecord(bytes.data(), bytes.size()).isError());
+    }
+    const IntegrityRecordBytes bytes = EncodeIntegrityRecord(SampleRecord());
+    EXPECT_TRUE(DecodeIntegrityRecord(bytes.data(), bytes.size() - 1).isError());
+}
+
+// Stream header, a few payload records, the integrity record and the end marker, as a writer
+// produces them.
+Bytes SignedStream(const std::string& password, const KeyDeriver& derive, const KdfParameters& kdf = KDF_MINIMUM)
+{
+    Bytes covered = {0x5E, 0x11, 0x30, 0x00, 0x00, 0x00}; // check byte, version 17, length
+    const std::string payload = std::string("\x01\x00\x00\x00tree", 8) + std::string("\x02\x00\x00\x00\x05notes", 10)
+        + std::string("\x07\x00\x00\x00\x02\x00\x00\x00ab", 10);
+    covered.insert(covered.end(), payload.begin(), payload.end());
+
+    IntegritySigner signer;
+    signer.Update(covered.data(), 3); // in pieces, as the writer's buffer flushes them
+    signer.Update(covered.data() + 3, covered.size() - 3);
+    auto record = signer.Finish(password, kdf, derive);
+    EXPECT_FALSE(record.isError());
+    Bytes stream = covered;
+    stream.insert(stream.end(), record.value().begin(), record.value().end());
+    stream.insert(stream.end(), 4, 0x00);
+    return stream;
+}
+
+ErrorOr<IntegrityVerdict> VerifyStream(const Bytes& stream, size_t piece, const std::string& password,
+                                       const KeyDeriver& derive)
+{
+    IntegrityVerifier verifier;
+    for (size_t at = 0; at < stream.size(); at += piece)
+        verifier.Update(stream.data() + at, std::min(piece, stream.size() - at));
+    return verifier.Verify(password, derive);
+}
+
+TEST(IntegrityRecord, VerifiesWithTheRealDerivationInAnyPieceSize)
+{
+    const Bytes stream = SignedStream("secret", DeriveKey);
+    for (size_t piece : {size_t{1}, size_t{5}, size_t{71}, size_t{4096}}) {
+        SCOPED_TRACE(piece);
+        auto verdict = VerifyStream(stream, piece, "secret", DeriveKey);
+        ASSERT_FALSE(verdict.isError());
+        EXPECT_EQ(verdict.value(), IntegrityVerdict::Intact);
+    }
+    auto wrong = VerifyStream(stream, 4096, "Secret", DeriveKey);
+    ASSERT_FALSE(wrong.isError());
+    EXPECT_EQ(wrong.value(), IntegrityVerdict::Changed);
+}
+
+TEST(IntegrityRecord, EverySingleBitFlipIsReportedAsChanged)
+{
+    const Bytes stream = SignedStream("secret", test::FastKeyDeriver);
+    ASSERT_EQ(VerifyStream(stream, 4096, "secret", test::FastKeyDeriver).value(), IntegrityVerdict::Intact);
+    // Header, records, every field of the integrity record and the end marker.
+    for (size_t bit = 0; bit < stream.size() * 8; ++bit) {
+        Bytes changed = stream;
+        changed[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
+        auto verdict = VerifyStream(changed, 7, "secret", test::FastKeyDeriver);
+        ASSERT_FALSE(verdict.isError());
+        EXPECT_EQ(verdict.value(), IntegrityVerdict::Changed) << "byte " << bit / 8 << " bit " << bit % 8;
+    }
+}
+
+TEST(IntegrityRecord, AStreamWithoutTheRecordIsUnprotected)
+{
+    const Bytes stream = SignedStream("secret", test::FastKeyDeriver);
+    Bytes classic(stream.begin(), stream.end() - INTEGRITY_TAIL_SIZE);
+    classic.insert(classic.end(), 4, 0x00);
+    EXPECT_EQ(VerifyStream(classic, 4096, "secret", test::FastKeyDeriver).value(), IntegrityVerdict::Unprotected);
+    EXPECT_EQ(VerifyStream(Bytes(4, 0x00), 1, "secret", test::FastKeyDeriver).value(), IntegrityVerdict::Unprotected);
+}
+
+} // namespace
+} // namespace devadire
