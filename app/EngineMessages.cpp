@@ -41,6 +41,12 @@ const EngineText TEXTS[ENGINE_MESSAGE_COUNT] = {
      "Mindestens eine Datei ist 4 GB oder größer und kann nicht gespeichert werden. Es wurde nichts geschrieben."},
     {"The data could not be written completely. The file has been left as it was.",
      "Die Daten konnten nicht vollständig geschrieben werden. Die Datei wurde nicht verändert."},
+    // A protected file whose content no longer matches its check, and a sealed file that did not open.
+    {"The file has been changed since it was saved, or it is damaged. Nothing has been restored from it.",
+     "Die Datei wurde seit dem Speichern verändert oder ist beschädigt. Es wurde nichts aus ihr wiederhergestellt."},
+    {"Wrong password, or the file has been changed since it was saved. Nothing has been restored from it.",
+     "Falsches Passwort, oder die Datei wurde seit dem Speichern verändert. Es wurde nichts aus ihr "
+     "wiederhergestellt."},
 };
 
 int MessageForCode(int32_t code)
@@ -62,6 +68,10 @@ int MessageForCode(int32_t code)
         return 18;
     case DocumentResult::WRITE_FAILED:
         return 19;
+    case DocumentResult::CHANGED:
+        return 20;
+    case DocumentResult::WRONG_PASSWORD_OR_CHANGED:
+        return 21;
     default:
         return 9;
     }

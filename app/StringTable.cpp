@@ -203,6 +203,12 @@ const StringTableEntry TABLE[] = {
      "Entweder ist das Passwort falsch, die Datei wurde nicht mit Devadire II versteckt/verschlüsselt oder die Datei "
      "enthält gar keine Daten. Vielleicht wurde die Datei \"%s\" mit Devadire 1.0 oder 1.5 erstellt.\n\nSoll der "
      "Devadire Decryptor versuchen, die Datei mit Version 1.0 oder 1.5 zu öffnen?"},
+    // Shown once when a protected file without an integrity record is opened.
+    {STRING_NO_TAMPER_PROTECTION,
+     "This file has no protection against changes: it was saved by an older version, or a change may have "
+     "removed its check. Save it again to protect it.",
+     "Diese Datei ist nicht gegen Veränderungen geschützt: Sie wurde mit einer älteren Version gespeichert, oder "
+     "eine Veränderung hat ihre Prüfung entfernt. Speichern Sie sie erneut, um sie zu schützen."},
     // The application name, and with it the name of the profile.
     {57344, BOTH_LANGUAGES("Devadire II")},
     {57638, "Private PKEx key created %s @ %s", "Privater PKEx-Schlüssel erzeugt am %s um %s"},

@@ -13,6 +13,9 @@ struct StringTableEntry
     const char* german;
 };
 
+// A protected file opened without an integrity record.
+inline constexpr uint32_t STRING_NO_TAMPER_PROTECTION = 1347;
+
 // The built-in string table, sorted by id. Returns nullptr for an id without an entry.
 const StringTableEntry* FindStringTableEntry(uint32_t id);
 

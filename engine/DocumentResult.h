@@ -19,6 +19,8 @@ inline constexpr int32_t UNKNOWN = 9;
 inline constexpr int32_t CARRIER_NOT_READY = 10;
 inline constexpr int32_t FILE_TOO_LARGE = 11; // a file of 4 GiB or more cannot be stored
 inline constexpr int32_t WRITE_FAILED = 12; // the target could not be written; it is unchanged
+inline constexpr int32_t CHANGED = 13; // the integrity record does not match: changed since it was saved
+inline constexpr int32_t WRONG_PASSWORD_OR_CHANGED = 14; // a sealed file did not open with this password
 } // namespace DocumentResult
 
 } // namespace devadire

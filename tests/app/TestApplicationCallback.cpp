@@ -41,6 +41,20 @@ TEST(EngineMessages, TableBounds)
               "Die Datei wiper.exe wurde nicht gefunden. Bitte installieren Sie Devadire erneut.");
 }
 
+TEST(EngineMessages, ChangedFilesNameTheirReferenceCode)
+{
+    EXPECT_EQ(EngineErrorText(DocumentResult::CHANGED, Language::English),
+              "The file has been changed since it was saved, or it is damaged. Nothing has been restored from "
+              "it.\n\n(VEF error 13)");
+    EXPECT_EQ(EngineErrorText(DocumentResult::WRONG_PASSWORD_OR_CHANGED, Language::German),
+              "Falsches Passwort, oder die Datei wurde seit dem Speichern verändert. Es wurde nichts aus ihr "
+              "wiederhergestellt.\n\n(VEF-Fehler 14)");
+    // Neither was explained before, so neither stays quiet.
+    platform::ScriptedUserInterface ui;
+    EXPECT_EQ(ShowEngineError(DocumentResult::CHANGED, true, ui, Language::English), 1);
+    EXPECT_EQ(ShowEngineError(DocumentResult::WRONG_PASSWORD_OR_CHANGED, true, ui, Language::English), 1);
+}
+
 TEST(ApplicationCallback, MessagesQuestionsAndProgress)
 {
     ScriptedUserInterface ui;
