@@ -1,0 +1,83 @@
+#include "engine/Payload.h"
+#include "seal/IntegrityRecord.h"
+
+#include "tests/seal/FastKeyDeriver.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace devadire {
+namespace {
+
+class StringSink final : public IPayloadSink
+{
+public:
+    bool Write(const void* bytes, size_t count) override
+    {
+        m_bytes.append(static_cast<const char*>(bytes), count);
+        return true;
+    }
+    std::string m_bytes;
+};
+
+class StringSource final : public IPayloadSource
+{
+public:
+    explicit StringSource(std::string bytes)
+        : m_bytes(std::move(bytes))
+    { }
+    bool Read(void* out, size_t count) override
+    {
+        if (count > m_bytes.size() - m_at)
+            return false;
+        std::memcpy(out, m_bytes.data() + m_at, count);
+        m_at += count;
+        return true;
+    }
+    uint64_t Remaining() const override { return m_bytes.size() - m_at; }
+
+private:
+    std::string m_bytes;
+    size_t m_at = 0;
+};
+
+// A reader that knows nothing of the integrity record passes over it as an unknown record, so
+// files saved with it stay readable by every version.
+TEST(RecordInClassicPayload, ReadersThatDoNotKnowItSkipIt)
+{
+    test::TempFolder work;
+    test::writeFile(work.file("notes.txt"), "the content of a stored file");
+    CValueNode tree;
+    StringSink sink;
+    ASSERT_EQ(WritePayload(sink, tree, work.path()).status, PayloadStatus::Ok);
+    std::string payload = sink.m_bytes;
+    ASSERT_EQ(payload.substr(payload.size() - 4), std::string(4, '\0'));
+    payload.resize(payload.size() - 4); // the end marker goes after the record
+
+    const std::string header("\x58\x11\x00\x00\x00\x00", 6); // as the stream header would be read
+    IntegritySigner signer;
+    signer.Update(header.data(), header.size());
+    signer.Update(payload.data(), payload.size());
+    auto record = signer.Finish("pw", KDF_MINIMUM, test::FastKeyDeriver);
+    ASSERT_FALSE(record.isError());
+    const std::string withRecord
+        = payload + std::string(record.value().begin(), record.value().end()) + std::string(4, '\0');
+
+    StringSource source(withRecord);
+    CValueNode listedTree;
+    std::vector<StoredFile> files;
+    ASSERT_EQ(ListPayload(source, listedTree, files).status, PayloadStatus::Ok);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].path, "notes.txt");
+    EXPECT_EQ(source.Remaining(), 0u);
+
+    IntegrityVerifier verifier;
+    verifier.Update(header.data(), header.size());
+    verifier.Update(withRecord.data(), withRecord.size());
+    EXPECT_EQ(verifier.Verify("pw", test::FastKeyDeriver).value(), IntegrityVerdict::Intact);
+}
+
+} // namespace
+} // namespace devadire
