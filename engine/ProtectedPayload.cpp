@@ -1,0 +1,96 @@
+#include "engine/ProtectedPayload.h"
+
+#include "engine/PasswordCheck.h"
+#include "platform/LittleEndian.h"
+#include "platform/Wipe.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace devadire {
+
+StreamHeaderBytes PlainStreamHeader(const std::string& password, uint8_t version, uint32_t dataLength)
+{
+    StreamHeaderBytes header{};
+    header[0] = PasswordCheckByte(password);
+    header[1] = version;
+    writeLe32(&header[2], dataLength + 4);
+    return header;
+}
+
+SigningPayloadSink::SigningPayloadSink(IPayloadSink& target, const StreamHeaderBytes& header)
+    : m_target(target)
+{
+    m_signer.Update(header.data(), header.size());
+}
+
+bool SigningPayloadSink::Write(const void* bytes, size_t count)
+{
+    const auto* data = static_cast<const uint8_t*>(bytes);
+    const size_t total = m_heldSize + count;
+    if (total <= m_held.size()) {
+        std::memcpy(m_held.data() + m_heldSize, data, count);
+        m_heldSize = total;
+        return true;
+    }
+    // Release the oldest bytes so that exactly the newest four stay held.
+    const size_t release = total - m_held.size();
+    const size_t fromHeld = std::min(release, m_heldSize);
+    const size_t fromData = release - fromHeld;
+    m_signer.Update(m_held.data(), fromHeld);
+    m_signer.Update(data, fromData);
+    if (fromHeld > 0 && !m_target.Write(m_held.data(), fromHeld))
+        return false;
+    if (fromData > 0 && !m_target.Write(data, fromData))
+        return false;
+    std::memmove(m_held.data(), m_held.data() + fromHeld, m_heldSize - fromHeld);
+    m_heldSize -= fromHeld;
+    std::memcpy(m_held.data() + m_heldSize, data + fromData, count - fromData);
+    m_heldSize += count - fromData;
+    return true;
+}
+
+ErrorOr<void> SigningPayloadSink::Finish(const std::string& password, const KdfParameters& parameters,
+                                         const KeyDeriver& derive)
+{
+    if (m_heldSize != m_held.size() || readLe32(m_held.data()) != static_cast<uint32_t>(RECORD_END))
+        return Error::withMessage("the payload does not end with its end marker");
+    auto record = m_signer.Finish(password, parameters, derive);
+    if (record.isError())
+        return record.error();
+    if (!m_target.Write(record.value().data(), record.value().size()) || !m_target.Write(m_held.data(), 4))
+        return Error::withMessage("the integrity record could not be written");
+    return {};
+}
+
+VerifyingPayloadSource::VerifyingPayloadSource(IPayloadSource& source, const StreamHeaderBytes& header)
+    : m_source(source)
+{
+    m_verifier.Update(header.data(), header.size());
+}
+
+bool VerifyingPayloadSource::Read(void* bytes, size_t count)
+{
+    if (!m_source.Read(bytes, count))
+        return false;
+    m_verifier.Update(bytes, count);
+    return true;
+}
+
+bool VerifyingPayloadSource::Drain()
+{
+    std::vector<uint8_t> portion(4096);
+    bool complete = true;
+    while (m_source.Remaining() > 0) {
+        const size_t take = static_cast<size_t>(std::min<uint64_t>(portion.size(), m_source.Remaining()));
+        if (!Read(portion.data(), take)) {
+            complete = false;
+            break;
+        }
+    }
+    WipeBuffer(portion.data(), portion.size());
+    return complete;
+}
+
+} // namespace devadire

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "engine/Payload.h"
+#include "platform/ErrorOr.h"
+#include "seal/IntegrityRecord.h"
+#include "seal/SealedStream.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace devadire {
+
+// The six stream-header bytes as they stand before encryption: check byte, version, data length
+// + 4. The integrity record covers them first, so that a changed version or length is found too.
+using StreamHeaderBytes = std::array<uint8_t, 6>;
+StreamHeaderBytes PlainStreamHeader(const std::string& password, uint8_t version, uint32_t dataLength);
+
+// Puts the integrity record in front of a payload's end marker without the payload writer knowing
+// of it: bytes pass through to `target` and into the signer, except the last four, which are held
+// back until Finish. The payload grows by INTEGRITY_RECORD_SIZE bytes.
+class SigningPayloadSink final : public IPayloadSink
+{
+public:
+    SigningPayloadSink(IPayloadSink& target, const StreamHeaderBytes& header);
+
+    bool Write(const void* bytes, size_t count) override;
+    // After the payload writer finished: the held-back bytes must be the end marker. Derives the
+    // key (slow, once) and writes the record and the end marker. Fails when the key cannot be
+    // derived or the target refuses bytes.
+    ErrorOr<void> Finish(const std::string& password, const KdfParameters& parameters = KDF_DEFAULT,
+                         const KeyDeriver& derive = DeriveKey);
+
+private:
+    IPayloadSink& m_target;
+    IntegritySigner m_signer;
+    std::array<uint8_t, 4> m_held{};
+    size_t m_heldSize = 0;
+};
+
+// Reads through `source` and feeds every byte to an integrity verifier, so that a payload reader
+// needs no knowledge of the record (it skips it like any unknown record).
+class VerifyingPayloadSource final : public IPayloadSource
+{
+public:
+    VerifyingPayloadSource(IPayloadSource& source, const StreamHeaderBytes& header);
+
+    bool Read(void* bytes, size_t count) override;
+    uint64_t Remaining() const override { return m_source.Remaining(); }
+
+    // Reads whatever the payload reader left, so that the stream is judged by its real end (after
+    // damage, or bytes behind the end marker). False when the source fails before its end.
+    bool Drain();
+    // Call after Drain. Unprotected, Intact or Changed; an error only when the key cannot be
+    // derived.
+    ErrorOr<IntegrityVerdict> Verify(const std::string& password, const KeyDeriver& derive = DeriveKey) const
+    {
+        return m_verifier.Verify(password, derive);
+    }
+
+private:
+    IPayloadSource& m_source;
+    IntegrityVerifier m_verifier;
+};
+
+// The sealed stream as payload sink and source, so that the payload code is the same for both
+// formats.
+class SealedPayloadSink final : public IPayloadSink
+{
+public:
+    explicit SealedPayloadSink(SealedWriter& writer)
+        : m_writer(writer)
+    { }
+    bool Write(const void* bytes, size_t count) override { return m_writer.Write(bytes, count); }
+
+private:
+    SealedWriter& m_writer;
+};
+
+class SealedPayloadSource final : public IPayloadSource
+{
+public:
+    explicit SealedPayloadSource(SealedReader& reader)
+        : m_reader(reader)
+    { }
+    bool Read(void* bytes, size_t count) override { return m_reader.Read(bytes, count); }
+    uint64_t Remaining() const override { return m_reader.Remaining(); }
+
+private:
+    SealedReader& m_reader;
+};
+
+} // namespace devadire

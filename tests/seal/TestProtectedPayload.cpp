@@ -1,0 +1,184 @@
+#include "engine/CCryptedCarrier.h"
+#include "engine/ProtectedPayload.h"
+
+#include "tests/seal/FastKeyDeriver.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sys/stat.h>
+
+namespace devadire {
+namespace {
+
+constexpr const char* PASSWORD = "pw";
+
+class CarrierSink final : public IPayloadSink
+{
+public:
+    explicit CarrierSink(CCryptedCarrier& carrier)
+        : m_carrier(carrier)
+    { }
+    bool Write(const void* bytes, size_t count) override { return m_carrier.Write(bytes, count); }
+
+private:
+    CCryptedCarrier& m_carrier;
+};
+
+class CarrierSource final : public IPayloadSource
+{
+public:
+    explicit CarrierSource(CCryptedCarrier& carrier)
+        : m_carrier(carrier)
+    { }
+    bool Read(void* bytes, size_t count) override
+    {
+        return count <= m_carrier.Remaining() && m_carrier.Read(bytes, count) == count;
+    }
+    uint64_t Remaining() const override { return m_carrier.Remaining(); }
+
+private:
+    CCryptedCarrier& m_carrier;
+};
+
+// Saves the work folder into a container with the integrity record, as a save does.
+void SaveProtected(const std::string& container, const std::string& workFolder)
+{
+    CValueNode tree;
+    CountingSink counting;
+    ASSERT_EQ(WritePayload(counting, tree, workFolder).status, PayloadStatus::Ok);
+    const auto length = static_cast<uint32_t>(counting.Count() + INTEGRITY_RECORD_SIZE);
+
+    CCryptedCarrier carrier;
+    ASSERT_TRUE(carrier.Open(container, OpenMode::Write, {}, PASSWORD, length, true));
+    CarrierSink sink(carrier);
+    SigningPayloadSink signing(sink, PlainStreamHeader(PASSWORD, STREAM_VERSION, length));
+    ASSERT_EQ(WritePayload(signing, tree, workFolder).status, PayloadStatus::Ok);
+    ASSERT_FALSE(signing.Finish(PASSWORD, KDF_MINIMUM, test::FastKeyDeriver).isError());
+    ASSERT_TRUE(carrier.Close());
+}
+
+enum class Outcome { Listed, Unprotected, Refused, Damaged, Changed };
+
+// Lists a container as a load or listing does: the payload read through the verifier, the rest of
+// the stream drained after it, and the verdict before anything is handed out.
+Outcome ListProtected(const std::string& container, std::vector<StoredFile>& files)
+{
+    CCryptedCarrier carrier;
+    if (!carrier.Open(container, OpenMode::Read, {}, PASSWORD, LENGTH_NOT_GIVEN, true))
+        return Outcome::Refused;
+    CarrierSource source(carrier);
+    VerifyingPayloadSource verifying(source, PlainStreamHeader(PASSWORD, carrier.Version(), carrier.Remaining()));
+    CValueNode tree;
+    files.clear();
+    const PayloadOutcome outcome = ListPayload(verifying, tree, files);
+    verifying.Drain();
+    auto verdict = verifying.Verify(PASSWORD, test::FastKeyDeriver);
+    EXPECT_FALSE(verdict.isError());
+    if (verdict.value() == IntegrityVerdict::Changed)
+        return Outcome::Changed;
+    if (outcome.status != PayloadStatus::Ok)
+        return Outcome::Damaged;
+    return verdict.value() == IntegrityVerdict::Intact ? Outcome::Listed : Outcome::Unprotected;
+}
+
+TEST(ProtectedPayload, EverySingleBitFlipOfAContainerIsRefused)
+{
+    test::TempFolder folder;
+    const std::string work = folder.file("work");
+    ASSERT_EQ(::mkdir(work.c_str(), 0700), 0);
+    test::writeFile(work + "/a.txt", "tamper");
+    const std::string container = folder.file("small.vef");
+    SaveProtected(container, work);
+
+    const std::string original = test::readFile(container);
+    std::vector<StoredFile> files;
+    ASSERT_EQ(ListProtected(container, files), Outcome::Listed);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].path, "a.txt");
+
+    // From offset 25: the stream header (check byte, version, length), the tree record, the file
+    // record's name, times and piece, the integrity record and the end marker.
+    const std::string changedFile = folder.file("changed.vef");
+    for (size_t bit = CONTAINER_TEXT_SIZE * 8; bit < original.size() * 8; ++bit) {
+        const size_t offset = bit / 8;
+        std::string changed = original;
+        changed[offset] = static_cast<char>(changed[offset] ^ (1 << (bit % 8)));
+        test::writeFile(changedFile, changed);
+        const Outcome outcome = ListProtected(changedFile, files);
+        SCOPED_TRACE("offset " + std::to_string(offset) + " bit " + std::to_string(bit % 8));
+        if (offset < CONTAINER_TEXT_SIZE + STREAM_HEADER_SIZE) {
+            // The stream header: the engine itself refuses most (a wrong check byte reads as a
+            // wrong password, a version above 17 as a newer format, a length beyond the file as a
+            // short file); whatever passes it is caught by the record.
+            EXPECT_TRUE(outcome == Outcome::Refused || outcome == Outcome::Damaged || outcome == Outcome::Changed);
+        } else {
+            EXPECT_EQ(outcome, Outcome::Changed);
+        }
+    }
+}
+
+TEST(ProtectedPayload, AContainerWithoutTheRecordListsAsUnprotected)
+{
+    test::TempFolder folder;
+    const std::string work = folder.file("work");
+    ASSERT_EQ(::mkdir(work.c_str(), 0700), 0);
+    test::writeFile(work + "/a.txt", "classic");
+    const std::string container = folder.file("classic.vef");
+    CValueNode tree;
+    CountingSink counting;
+    ASSERT_EQ(WritePayload(counting, tree, work).status, PayloadStatus::Ok);
+    {
+        CCryptedCarrier carrier;
+        ASSERT_TRUE(carrier.Open(container, OpenMode::Write, {}, PASSWORD, counting.Count(), true));
+        CarrierSink sink(carrier);
+        ASSERT_EQ(WritePayload(sink, tree, work).status, PayloadStatus::Ok);
+        ASSERT_TRUE(carrier.Close());
+    }
+    std::vector<StoredFile> files;
+    EXPECT_EQ(ListProtected(container, files), Outcome::Unprotected);
+    EXPECT_EQ(files.size(), 1u);
+}
+
+TEST(ProtectedPayload, SigningRequiresThePayloadToEndWithItsEndMarker)
+{
+    CountingSink counting;
+    SigningPayloadSink signing(counting, PlainStreamHeader(PASSWORD, STREAM_VERSION, 0));
+    ASSERT_TRUE(signing.Write("\x01\x00\x00\x00\x02", 5));
+    EXPECT_TRUE(signing.Finish(PASSWORD, KDF_MINIMUM, test::FastKeyDeriver).isError());
+}
+
+TEST(ProtectedPayload, SealedStreamCarriesThePayload)
+{
+    test::TempFolder folder;
+    const std::string work = folder.file("work");
+    ASSERT_EQ(::mkdir(work.c_str(), 0700), 0);
+    test::writeFile(work + "/b.bin", std::string(30000, 'x'));
+    const std::string path = folder.file("sealed.vef");
+    CValueNode tree;
+    {
+        auto file = platform::File::open(path, platform::FileMode::CreateExclusive);
+        ASSERT_FALSE(file.isError());
+        FileByteSink bytes(file.value());
+        auto writer = SealedWriter::Create(bytes, PASSWORD, KDF_MINIMUM, test::FastKeyDeriver);
+        ASSERT_FALSE(writer.isError());
+        SealedPayloadSink sink(*writer.value());
+        ASSERT_EQ(WritePayload(sink, tree, work).status, PayloadStatus::Ok);
+        ASSERT_FALSE(writer.value()->Finish().isError());
+    }
+    auto file = platform::File::open(path, platform::FileMode::Read);
+    ASSERT_FALSE(file.isError());
+    FileByteSource bytes(file.value());
+    auto opened = SealedReader::Open(bytes, file.value().length().value(), PASSWORD, test::FastKeyDeriver);
+    ASSERT_EQ(opened.status, SealedStatus::Ok);
+    SealedPayloadSource source(*opened.reader);
+    std::vector<StoredFile> files;
+    ASSERT_EQ(ListPayload(source, tree, files).status, PayloadStatus::Ok);
+    EXPECT_EQ(opened.reader->Finish(), SealedStatus::Ok);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].size, 30000u);
+}
+
+} // namespace
+} // namespace devadire
