@@ -24,6 +24,7 @@ const SettingDefinition DEFINITIONS[] = {
     {SETTING_ASK_FOR_DEFAULT_PW_MANAGEMENT_FILE, "AskForDefaultPWManagementFile", ValueType::Byte, 1},
     {SETTING_KEEP_TIME_STAMP, "KeepTimeStamp", ValueType::Byte, 1},
     {SETTING_ENCRYPT_ONLY, "EncryptOnly", ValueType::Byte, 0},
+    {SETTING_PROTECTION_FORMAT, "ProtectionFormat", ValueType::Byte, 0},
 };
 
 // The order in which SetDefaults fills a set: by tag.
@@ -31,6 +32,7 @@ const ValueTag DEFAULT_ORDER[] = {
     SETTING_KEEP_TIME_STAMP,
     SETTING_ENCRYPT_ONLY,
     SETTING_USE_SMART_CARD,
+    SETTING_PROTECTION_FORMAT,
     SETTING_FOLDER_EXPLORER_VIEW_TYPE,
     SETTING_FOLDER_EXPLORER_SORT_ORDER,
     SETTING_FOLDER_EXPLORER_SORT_DIR,

@@ -18,6 +18,8 @@ class RegistryProfileStore;
 inline constexpr ValueTag SETTING_KEEP_TIME_STAMP = 110;
 inline constexpr ValueTag SETTING_ENCRYPT_ONLY = 111;
 inline constexpr ValueTag SETTING_USE_SMART_CARD = 112;
+// The format new protected containers are saved in: 0 classic (every version reads it), 1 sealed.
+inline constexpr ValueTag SETTING_PROTECTION_FORMAT = 113;
 inline constexpr ValueTag SETTING_FOLDER_EXPLORER_VIEW_TYPE = 150;
 inline constexpr ValueTag SETTING_FOLDER_EXPLORER_SORT_ORDER = 151;
 inline constexpr ValueTag SETTING_FOLDER_EXPLORER_SORT_DIR = 152;

@@ -11,6 +11,13 @@
 
 namespace devadire {
 
+// The format a save writes: classic (every version reads it; with the integrity record) or sealed
+// (containers only). The number is the settings value.
+enum class ProtectionFormat : uint8_t {
+    Classic = 0,
+    Sealed = 1,
+};
+
 // The six stream-header bytes as they stand before encryption: check byte, version, data length
 // + 4. The integrity record covers them first, so that a changed version or length is found too.
 using StreamHeaderBytes = std::array<uint8_t, 6>;

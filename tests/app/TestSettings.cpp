@@ -41,6 +41,7 @@ const ExpectedSetting EXPECTED[] = {
     {301, "AskForDefaultPWManagementFile", ValueType::Byte, 1},
     {110, "KeepTimeStamp", ValueType::Byte, 1},
     {111, "EncryptOnly", ValueType::Byte, 0},
+    {113, "ProtectionFormat", ValueType::Byte, 0},
 };
 
 // Records the order of the profile calls; `failWrites` makes every write fail.
