@@ -1,5 +1,6 @@
 #include "engine/ProtectedPayload.h"
 
+#include "engine/CCryptedCarrier.h"
 #include "engine/PasswordCheck.h"
 #include "platform/LittleEndian.h"
 #include "platform/Wipe.h"
@@ -17,12 +18,6 @@ StreamHeaderBytes PlainStreamHeader(const std::string& password, uint8_t version
     header[1] = version;
     writeLe32(&header[2], dataLength + 4);
     return header;
-}
-
-SigningPayloadSink::SigningPayloadSink(IPayloadSink& target, const StreamHeaderBytes& header)
-    : m_target(target)
-{
-    m_signer.Update(header.data(), header.size());
 }
 
 bool SigningPayloadSink::Write(const void* bytes, size_t count)
@@ -44,6 +39,7 @@ bool SigningPayloadSink::Write(const void* bytes, size_t count)
         return false;
     if (fromData > 0 && !m_target.Write(data, fromData))
         return false;
+    m_written += release;
     std::memmove(m_held.data(), m_held.data() + fromHeld, m_heldSize - fromHeld);
     m_heldSize -= fromHeld;
     std::memcpy(m_held.data() + m_heldSize, data + fromData, count - fromData);
@@ -56,19 +52,23 @@ ErrorOr<void> SigningPayloadSink::Finish(const std::string& password, const KdfP
 {
     if (m_heldSize != m_held.size() || readLe32(m_held.data()) != static_cast<uint32_t>(RECORD_END))
         return Error::withMessage("the payload does not end with its end marker");
-    auto record = m_signer.Finish(password, parameters, derive);
+    const uint64_t length = m_written + INTEGRITY_RECORD_SIZE + m_held.size();
+    if (length > UINT32_MAX - 4)
+        return Error::withMessage("the payload is too long for the stream header");
+    const StreamHeaderBytes header = PlainStreamHeader(password, STREAM_VERSION, static_cast<uint32_t>(length));
+    auto record = m_signer.Finish(password, {header.data(), header.size()}, parameters, derive);
     if (record.isError())
         return record.error();
     if (!m_target.Write(record.value().data(), record.value().size()) || !m_target.Write(m_held.data(), 4))
         return Error::withMessage("the integrity record could not be written");
+    m_written = length;
     return {};
 }
 
 VerifyingPayloadSource::VerifyingPayloadSource(IPayloadSource& source, const StreamHeaderBytes& header)
     : m_source(source)
-{
-    m_verifier.Update(header.data(), header.size());
-}
+    , m_header(header)
+{ }
 
 bool VerifyingPayloadSource::Read(void* bytes, size_t count)
 {

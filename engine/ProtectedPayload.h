@@ -19,17 +19,21 @@ enum class ProtectionFormat : uint8_t {
 };
 
 // The six stream-header bytes as they stand before encryption: check byte, version, data length
-// + 4. The integrity record covers them first, so that a changed version or length is found too.
+// + 4. The integrity record covers them too, so that a changed version or length is found.
 using StreamHeaderBytes = std::array<uint8_t, 6>;
 StreamHeaderBytes PlainStreamHeader(const std::string& password, uint8_t version, uint32_t dataLength);
 
 // Puts the integrity record in front of a payload's end marker without the payload writer knowing
 // of it: bytes pass through to `target` and into the signer, except the last four, which are held
-// back until Finish. The payload grows by INTEGRITY_RECORD_SIZE bytes.
+// back until Finish. The payload grows by INTEGRITY_RECORD_SIZE bytes; the stream header that
+// the record covers is the one for the payload's final length, so a writer may patch the length
+// into its header afterwards.
 class SigningPayloadSink final : public IPayloadSink
 {
 public:
-    SigningPayloadSink(IPayloadSink& target, const StreamHeaderBytes& header);
+    explicit SigningPayloadSink(IPayloadSink& target)
+        : m_target(target)
+    { }
 
     bool Write(const void* bytes, size_t count) override;
     // After the payload writer finished: the held-back bytes must be the end marker. Derives the
@@ -37,12 +41,15 @@ public:
     // derived or the target refuses bytes.
     ErrorOr<void> Finish(const std::string& password, const KdfParameters& parameters = KDF_DEFAULT,
                          const KeyDeriver& derive = DeriveKey);
+    // Payload bytes passed on so far (the whole payload after Finish).
+    uint64_t Written() const { return m_written; }
 
 private:
     IPayloadSink& m_target;
     IntegritySigner m_signer;
     std::array<uint8_t, 4> m_held{};
     size_t m_heldSize = 0;
+    uint64_t m_written = 0;
 };
 
 // Reads through `source` and feeds every byte to an integrity verifier, so that a payload reader
@@ -62,11 +69,12 @@ public:
     // derived.
     ErrorOr<IntegrityVerdict> Verify(const std::string& password, const KeyDeriver& derive = DeriveKey) const
     {
-        return m_verifier.Verify(password, derive);
+        return m_verifier.Verify(password, {m_header.data(), m_header.size()}, derive);
     }
 
 private:
     IPayloadSource& m_source;
+    StreamHeaderBytes m_header;
     IntegrityVerifier m_verifier;
 };
 

@@ -104,13 +104,16 @@ namespace {
 
 // HMAC-SHA-256 under the key derived from the password over the covered bytes' digest.
 ErrorOr<std::array<uint8_t, INTEGRITY_TAG_SIZE>> ComputeTag(const std::string& password, const IntegrityRecord& record,
-                                                            const IntegrityDigest& digest, const KeyDeriver& derive)
+                                                            const IntegrityDigest& digest, IntegrityContext context,
+                                                            const KeyDeriver& derive)
 {
     DerivedKey key;
     auto derived = derive(password, record.salt.data(), record.kdf, key);
     if (derived.isError())
         return derived.error();
-    std::array<uint8_t, 32> covered = digest.Digest();
+    IntegrityDigest withContext(digest);
+    withContext.Update(context.bytes, context.size);
+    std::array<uint8_t, 32> covered = withContext.Digest();
     std::array<uint8_t, INTEGRITY_TAG_SIZE> tag{};
     static_assert(DerivedKey::size() == crypto_auth_hmacsha256_KEYBYTES);
     crypto_auth_hmacsha256(tag.data(), covered.data(), covered.size(), key.data());
@@ -120,15 +123,15 @@ ErrorOr<std::array<uint8_t, INTEGRITY_TAG_SIZE>> ComputeTag(const std::string& p
 
 } // namespace
 
-ErrorOr<IntegrityRecordBytes> IntegritySigner::Finish(const std::string& password, const KdfParameters& parameters,
-                                                      const KeyDeriver& derive)
+ErrorOr<IntegrityRecordBytes> IntegritySigner::Finish(const std::string& password, IntegrityContext context,
+                                                      const KdfParameters& parameters, const KeyDeriver& derive)
 {
     IntegrityRecord record;
     record.kdf = parameters;
     record.salt = NewSalt();
     IntegrityRecordBytes bytes = EncodeIntegrityRecord(record);
     m_digest.Update(bytes.data(), INTEGRITY_TAG_OFFSET);
-    auto tag = ComputeTag(password, record, m_digest, derive);
+    auto tag = ComputeTag(password, record, m_digest, context, derive);
     if (tag.isError())
         return tag.error();
     std::copy(tag.value().begin(), tag.value().end(), bytes.begin() + INTEGRITY_TAG_OFFSET);
@@ -166,14 +169,15 @@ bool IntegrityVerifier::HasRecord() const
     return differing <= 1;
 }
 
-ErrorOr<IntegrityVerdict> IntegrityVerifier::Verify(const std::string& password, const KeyDeriver& derive) const
+ErrorOr<IntegrityVerdict> IntegrityVerifier::Verify(const std::string& password, IntegrityContext context,
+                                                    const KeyDeriver& derive) const
 {
     if (!HasRecord())
         return IntegrityVerdict::Unprotected;
     auto record = DecodeIntegrityRecord(m_tail.data(), INTEGRITY_RECORD_SIZE);
     if (record.isError() || readLe32(m_tail.data() + INTEGRITY_RECORD_SIZE) != 0) // the end marker is not covered
         return IntegrityVerdict::Changed;
-    auto tag = ComputeTag(password, record.value(), m_digest, derive);
+    auto tag = ComputeTag(password, record.value(), m_digest, context, derive);
     if (tag.isError())
         return tag.error();
     const bool same = sodium_memcmp(tag.value().data(), record.value().tag.data(), INTEGRITY_TAG_SIZE) == 0;

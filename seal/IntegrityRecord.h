@@ -29,8 +29,9 @@ namespace devadire {
 //   20     16   salt
 //   36     32   tag
 //
-// Covered bytes: everything the stream holds before the tag, in order: the six plain stream-header
-// bytes (check byte, version, length), every payload record, and bytes 0..35 of this record.
+// Covered bytes, in order: every payload byte before the record, bytes 0..35 of the record, then
+// the context: the six plain stream-header bytes (check byte, version, length). The context comes
+// last so that a writer that patches the length in afterwards still signs in one pass.
 // The key is Argon2id(password, salt, passes, memory); tag = HMAC-SHA-256(key, SHA-256(covered)).
 inline constexpr int32_t RECORD_INTEGRITY = 64;
 inline constexpr size_t INTEGRITY_RECORD_SIZE = 68;
@@ -75,13 +76,21 @@ private:
     std::unique_ptr<crypto_hash_sha256_state> m_state;
 };
 
-// The writer's side: fed every covered byte before the record, in order; Finish derives the key
+// Bytes that the tag covers after the record's own: the stream header.
+struct IntegrityContext
+{
+    const uint8_t* bytes = nullptr;
+    size_t size = 0;
+};
+
+// The writer's side: fed every payload byte before the record, in order; Finish derives the key
 // once and gives the record to write next, before the end marker.
 class IntegritySigner
 {
 public:
     void Update(const void* bytes, size_t count) { m_digest.Update(bytes, count); }
-    ErrorOr<IntegrityRecordBytes> Finish(const std::string& password, const KdfParameters& parameters = KDF_DEFAULT,
+    ErrorOr<IntegrityRecordBytes> Finish(const std::string& password, IntegrityContext context,
+                                         const KdfParameters& parameters = KDF_DEFAULT,
                                          const KeyDeriver& derive = DeriveKey);
 
 private:
@@ -94,10 +103,9 @@ enum class IntegrityVerdict {
     Changed, // the record is not one this program writes, or the tag does not match
 };
 
-// The reader's side: fed every byte of the stream as it is read, the six stream-header bytes
-// first and the end marker last. It keeps the last bytes back, so it needs no knowledge of the
-// payload's records: whatever the payload reader made of the bytes, Verify judges the stream by
-// its end.
+// The reader's side: fed every payload byte as it is read, the end marker last. It keeps the last bytes back, so it
+// needs no knowledge of the payload's records: whatever the payload reader made of the bytes, Verify judges the stream
+// by its end.
 class IntegrityVerifier
 {
 public:
@@ -110,7 +118,8 @@ public:
     // Unprotected without a record; Changed when the record is not exactly one this program
     // writes; otherwise derives the key (slow) and compares the tags in constant time. Fails only
     // when the key cannot be derived (memory).
-    ErrorOr<IntegrityVerdict> Verify(const std::string& password, const KeyDeriver& derive = DeriveKey) const;
+    ErrorOr<IntegrityVerdict> Verify(const std::string& password, IntegrityContext context,
+                                     const KeyDeriver& derive = DeriveKey) const;
 
 private:
     // The tag and the end marker: the bytes the digest must not see.

@@ -71,33 +71,32 @@ TEST(IntegrityRecord, DecodingRefusesWhatThisProgramDoesNotWrite)
     EXPECT_TRUE(DecodeIntegrityRecord(bytes.data(), bytes.size() - 1).isError());
 }
 
-// Stream header, a few payload records, the integrity record and the end marker, as a writer
-// produces them.
+const Bytes HEADER = {0x5E, 0x11, 0x66, 0x00, 0x00, 0x00}; // check byte, version 17, length
+
+// A few payload records, the integrity record and the end marker, as a writer produces them.
 Bytes SignedStream(const std::string& password, const KeyDeriver& derive, const KdfParameters& kdf = KDF_MINIMUM)
 {
-    Bytes covered = {0x5E, 0x11, 0x30, 0x00, 0x00, 0x00}; // check byte, version 17, length
     const std::string payload = std::string("\x01\x00\x00\x00tree", 8) + std::string("\x02\x00\x00\x00\x05notes", 10)
         + std::string("\x07\x00\x00\x00\x02\x00\x00\x00ab", 10);
-    covered.insert(covered.end(), payload.begin(), payload.end());
+    Bytes stream(payload.begin(), payload.end());
 
     IntegritySigner signer;
-    signer.Update(covered.data(), 3); // in pieces, as the writer's buffer flushes them
-    signer.Update(covered.data() + 3, covered.size() - 3);
-    auto record = signer.Finish(password, kdf, derive);
+    signer.Update(stream.data(), 3); // in pieces, as the writer's buffer flushes them
+    signer.Update(stream.data() + 3, stream.size() - 3);
+    auto record = signer.Finish(password, {HEADER.data(), HEADER.size()}, kdf, derive);
     EXPECT_FALSE(record.isError());
-    Bytes stream = covered;
     stream.insert(stream.end(), record.value().begin(), record.value().end());
     stream.insert(stream.end(), 4, 0x00);
     return stream;
 }
 
 ErrorOr<IntegrityVerdict> VerifyStream(const Bytes& stream, size_t piece, const std::string& password,
-                                       const KeyDeriver& derive)
+                                       const KeyDeriver& derive, const Bytes& header = HEADER)
 {
     IntegrityVerifier verifier;
     for (size_t at = 0; at < stream.size(); at += piece)
         verifier.Update(stream.data() + at, std::min(piece, stream.size() - at));
-    return verifier.Verify(password, derive);
+    return verifier.Verify(password, {header.data(), header.size()}, derive);
 }
 
 TEST(IntegrityRecord, VerifiesWithTheRealDerivationInAnyPieceSize)
@@ -118,13 +117,20 @@ TEST(IntegrityRecord, EverySingleBitFlipIsReportedAsChanged)
 {
     const Bytes stream = SignedStream("secret", test::FastKeyDeriver);
     ASSERT_EQ(VerifyStream(stream, 4096, "secret", test::FastKeyDeriver).value(), IntegrityVerdict::Intact);
-    // Header, records, every field of the integrity record and the end marker.
+    // Records, every field of the integrity record and the end marker.
     for (size_t bit = 0; bit < stream.size() * 8; ++bit) {
         Bytes changed = stream;
         changed[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
         auto verdict = VerifyStream(changed, 7, "secret", test::FastKeyDeriver);
         ASSERT_FALSE(verdict.isError());
         EXPECT_EQ(verdict.value(), IntegrityVerdict::Changed) << "byte " << bit / 8 << " bit " << bit % 8;
+    }
+    // The stream header it covers.
+    for (size_t bit = 0; bit < HEADER.size() * 8; ++bit) {
+        Bytes header = HEADER;
+        header[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
+        EXPECT_EQ(VerifyStream(stream, 4096, "secret", test::FastKeyDeriver, header).value(), IntegrityVerdict::Changed)
+            << "header byte " << bit / 8 << " bit " << bit % 8;
     }
 }
 

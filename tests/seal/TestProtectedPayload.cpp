@@ -53,9 +53,10 @@ void SaveProtected(const std::string& container, const std::string& workFolder)
     CCryptedCarrier carrier;
     ASSERT_TRUE(carrier.Open(container, OpenMode::Write, {}, PASSWORD, length, true));
     CarrierSink sink(carrier);
-    SigningPayloadSink signing(sink, PlainStreamHeader(PASSWORD, STREAM_VERSION, length));
+    SigningPayloadSink signing(sink);
     ASSERT_EQ(WritePayload(signing, tree, workFolder).status, PayloadStatus::Ok);
     ASSERT_FALSE(signing.Finish(PASSWORD, KDF_MINIMUM, test::FastKeyDeriver).isError());
+    ASSERT_EQ(signing.Written(), length);
     ASSERT_TRUE(carrier.Close());
 }
 
@@ -144,7 +145,7 @@ TEST(ProtectedPayload, AContainerWithoutTheRecordListsAsUnprotected)
 TEST(ProtectedPayload, SigningRequiresThePayloadToEndWithItsEndMarker)
 {
     CountingSink counting;
-    SigningPayloadSink signing(counting, PlainStreamHeader(PASSWORD, STREAM_VERSION, 0));
+    SigningPayloadSink signing(counting);
     ASSERT_TRUE(signing.Write("\x01\x00\x00\x00\x02", 5));
     EXPECT_TRUE(signing.Finish(PASSWORD, KDF_MINIMUM, test::FastKeyDeriver).isError());
 }

@@ -56,11 +56,10 @@ TEST(RecordInClassicPayload, ReadersThatDoNotKnowItSkipIt)
     ASSERT_EQ(payload.substr(payload.size() - 4), std::string(4, '\0'));
     payload.resize(payload.size() - 4); // the end marker goes after the record
 
-    const std::string header("\x58\x11\x00\x00\x00\x00", 6); // as the stream header would be read
+    const uint8_t header[6] = {0x58, 0x11, 0x00, 0x00, 0x00, 0x00}; // as the stream header would be read
     IntegritySigner signer;
-    signer.Update(header.data(), header.size());
     signer.Update(payload.data(), payload.size());
-    auto record = signer.Finish("pw", KDF_MINIMUM, test::FastKeyDeriver);
+    auto record = signer.Finish("pw", {header, sizeof header}, KDF_MINIMUM, test::FastKeyDeriver);
     ASSERT_FALSE(record.isError());
     const std::string withRecord
         = payload + std::string(record.value().begin(), record.value().end()) + std::string(4, '\0');
@@ -74,9 +73,8 @@ TEST(RecordInClassicPayload, ReadersThatDoNotKnowItSkipIt)
     EXPECT_EQ(source.Remaining(), 0u);
 
     IntegrityVerifier verifier;
-    verifier.Update(header.data(), header.size());
     verifier.Update(withRecord.data(), withRecord.size());
-    EXPECT_EQ(verifier.Verify("pw", test::FastKeyDeriver).value(), IntegrityVerdict::Intact);
+    EXPECT_EQ(verifier.Verify("pw", {header, sizeof header}, test::FastKeyDeriver).value(), IntegrityVerdict::Intact);
 }
 
 } // namespace
