@@ -10,6 +10,7 @@
 #include "providers/CPathCarrierCreator.h"
 #include "shred/CSecureSpace.h"
 #include "tests/support/CarrierMaker.h"
+#include "tests/support/MixedFolder.h"
 #include "tests/support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -25,30 +26,6 @@ namespace {
 
 constexpr size_t MEGABYTE = 1 << 20;
 constexpr const char* PASSWORD = "bench password";
-
-// 200 MB in 40 files of 5 MB: 16 of text, 12 of random bytes (as compressed data is), 12 of zeros.
-void makeMixedFolder(const std::string& folder)
-{
-    std::mt19937 random(7);
-    const char* words[] = {"meadow", "river ", "letter", "winter", "garden", "window", "silver", "lantern"};
-    for (int index = 0; index < 40; ++index) {
-        std::string kind = index < 16 ? "text" : index < 28 ? "packed" : "zeros";
-        std::string sub = folder + "/" + kind;
-        ::mkdir(sub.c_str(), 0700);
-        std::string bytes(5 * MEGABYTE, '\0');
-        if (kind == "text") {
-            for (size_t at = 0; at + 8 <= bytes.size(); at += 7) {
-                const char* word = words[random() % 8];
-                bytes.replace(at, 6, word, 6);
-                bytes[at + 6] = (random() % 9 == 0) ? '\n' : ' ';
-            }
-        } else if (kind == "packed") {
-            for (auto& byte : bytes)
-                byte = static_cast<char>(random());
-        }
-        test::writeFile(sub + "/" + kind + std::to_string(index) + ".dat", bytes);
-    }
-}
 
 struct Session
 {
@@ -70,17 +47,6 @@ struct Session
     CDevadireDoc doc;
 };
 
-const std::string& mixedFolder()
-{
-    static test::TempFolder folder;
-    static bool made = false;
-    if (!made) {
-        makeMixedFolder(folder.path());
-        made = true;
-    }
-    return folder.path();
-}
-
 } // namespace
 
 static void BM_EncryptMixedFolder(benchmark::State& state)
@@ -89,7 +55,7 @@ static void BM_EncryptMixedFolder(benchmark::State& state)
     std::string target = out.file("mixed.vef");
     Session session(target);
     if (!session.doc.EnsureWorkFolder()
-        || std::system(("cp -a '" + mixedFolder() + "/.' '" + session.doc.WorkFolder() + "'").c_str()) != 0) {
+        || std::system(("cp -a '" + test::MixedFolder() + "/.' '" + session.doc.WorkFolder() + "'").c_str()) != 0) {
         state.SkipWithError("cannot fill the working folder");
         return;
     }
@@ -116,7 +82,7 @@ static void BM_OpenMixedFolder(benchmark::State& state)
         request.target = target;
         request.password = PASSWORD;
         if (!writer.doc.EnsureWorkFolder()
-            || std::system(("cp -a '" + mixedFolder() + "/.' '" + writer.doc.WorkFolder() + "'").c_str()) != 0
+            || std::system(("cp -a '" + test::MixedFolder() + "/.' '" + writer.doc.WorkFolder() + "'").c_str()) != 0
             || writer.doc.Save(request) != DocumentResult::OK) {
             state.SkipWithError("cannot make the container");
             return;
@@ -143,7 +109,7 @@ BENCHMARK(BM_OpenMixedFolder)->Unit(benchmark::kMillisecond)->Iterations(2)->Use
 static void BM_TarCzMixedFolder(benchmark::State& state)
 {
     test::TempFolder out;
-    std::string command = "tar czf '" + out.file("mixed.tgz") + "' -C '" + mixedFolder() + "' .";
+    std::string command = "tar czf '" + out.file("mixed.tgz") + "' -C '" + test::MixedFolder() + "' .";
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0)
             state.SkipWithError("tar failed");

@@ -77,7 +77,9 @@ const Bytes HEADER = {0x5E, 0x11, 0x66, 0x00, 0x00, 0x00}; // check byte, versio
 Bytes SignedStream(const std::string& password, const KeyDeriver& derive, const KdfParameters& kdf = KDF_MINIMUM)
 {
     const std::string payload = std::string("\x01\x00\x00\x00tree", 8) + std::string("\x02\x00\x00\x00\x05notes", 10)
-        + std::string("\x07\x00\x00\x00\x02\x00\x00\x00ab", 10);
+        + std::string("\x07\x00\x00\x00\x02\x00\x00\x00"
+                      "ab",
+                      10);
     Bytes stream(payload.begin(), payload.end());
 
     IntegritySigner signer;
