@@ -65,6 +65,24 @@ ErrorOr<void> SigningPayloadSink::Finish(const std::string& password, const KdfP
     return {};
 }
 
+PayloadWriter WithIntegrityRecord(PayloadWriter writePayload, const std::string& password,
+                                  const KdfParameters& parameters, KeyDeriver derive)
+{
+    return [writePayload = std::move(writePayload), secret = SecretString(password), parameters,
+            derive = std::move(derive)](IPayloadSink& target) {
+        SigningPayloadSink signing(target);
+        PayloadOutcome outcome = writePayload(signing);
+        if (outcome.status != PayloadStatus::Ok)
+            return outcome;
+        auto finished = signing.Finish(secret.str(), parameters, derive);
+        if (finished.isError()) {
+            outcome.status = PayloadStatus::WriteFailed;
+            outcome.detail = finished.error().message;
+        }
+        return outcome;
+    };
+}
+
 VerifyingPayloadSource::VerifyingPayloadSource(IPayloadSource& source, const StreamHeaderBytes& header)
     : m_source(source)
     , m_header(header)
@@ -72,7 +90,9 @@ VerifyingPayloadSource::VerifyingPayloadSource(IPayloadSource& source, const Str
 
 bool VerifyingPayloadSource::Read(void* bytes, size_t count)
 {
-    if (!m_source.Read(bytes, count))
+    // A read past the end would fail after taking the bytes that are there, and the verifier
+    // would never see them: refuse it before anything is taken, so that Drain still finds them.
+    if (count > m_source.Remaining() || !m_source.Read(bytes, count))
         return false;
     m_verifier.Update(bytes, count);
     return true;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace devadire {
@@ -17,6 +18,10 @@ enum class ProtectionFormat : uint8_t {
     Classic = 0,
     Sealed = 1,
 };
+
+// Sends a whole payload into the sink it is given, or reads one from the source.
+using PayloadWriter = std::function<PayloadOutcome(IPayloadSink& sink)>;
+using PayloadReader = std::function<PayloadOutcome(IPayloadSource& source)>;
 
 // The six stream-header bytes as they stand before encryption: check byte, version, data length
 // + 4. The integrity record covers them too, so that a changed version or length is found.
@@ -51,6 +56,11 @@ private:
     size_t m_heldSize = 0;
     uint64_t m_written = 0;
 };
+
+// `writePayload` with the integrity record in front of its end marker, keyed from `password` (one
+// slow derivation per call). A key that cannot be derived fails the payload as WriteFailed.
+PayloadWriter WithIntegrityRecord(PayloadWriter writePayload, const std::string& password,
+                                  const KdfParameters& parameters = KDF_DEFAULT, KeyDeriver derive = DeriveKey);
 
 // Reads through `source` and feeds every byte to an integrity verifier, so that a payload reader
 // needs no knowledge of the record (it skips it like any unknown record).

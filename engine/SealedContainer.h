@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Payload.h"
+#include "engine/ProtectedPayload.h"
 #include "seal/KeyDerivation.h"
 
 #include <functional>
@@ -14,9 +15,6 @@ namespace devadire {
 // True when the file at `path` starts with the sealed container's clear text; false when it does
 // not, or cannot be read.
 bool IsSealedContainerFile(const std::string& path);
-
-using PayloadWriter = std::function<PayloadOutcome(IPayloadSink& sink)>;
-using PayloadReader = std::function<PayloadOutcome(IPayloadSource& source)>;
 
 // Writes a sealed container at `path` so that it appears complete or not at all: the key is
 // derived once (slow), `writePayload` writes the whole payload into the sink it is given, and the

@@ -1,5 +1,6 @@
 #include "engine/CCryptedCarrier.h"
 #include "engine/ProtectedPayload.h"
+#include "engine/ProtectedRead.h"
 
 #include "tests/seal/FastKeyDeriver.h"
 #include "tests/support/TempFolder.h"
@@ -46,42 +47,48 @@ private:
 void SaveProtected(const std::string& container, const std::string& workFolder)
 {
     CValueNode tree;
+    PayloadWriter signedPayload
+        = WithIntegrityRecord([&](IPayloadSink& sink) { return WritePayload(sink, tree, workFolder); }, PASSWORD,
+                              KDF_MINIMUM, test::FastKeyDeriver);
     CountingSink counting;
-    ASSERT_EQ(WritePayload(counting, tree, workFolder).status, PayloadStatus::Ok);
-    const auto length = static_cast<uint32_t>(counting.Count() + INTEGRITY_RECORD_SIZE);
+    ASSERT_EQ(signedPayload(counting).status, PayloadStatus::Ok);
 
     CCryptedCarrier carrier;
-    ASSERT_TRUE(carrier.Open(container, OpenMode::Write, {}, PASSWORD, length, true));
+    ASSERT_TRUE(carrier.Open(container, OpenMode::Write, {}, PASSWORD, counting.Count(), true));
     CarrierSink sink(carrier);
-    SigningPayloadSink signing(sink);
-    ASSERT_EQ(WritePayload(signing, tree, workFolder).status, PayloadStatus::Ok);
-    ASSERT_FALSE(signing.Finish(PASSWORD, KDF_MINIMUM, test::FastKeyDeriver).isError());
-    ASSERT_EQ(signing.Written(), length);
+    ASSERT_EQ(signedPayload(sink).status, PayloadStatus::Ok);
     ASSERT_TRUE(carrier.Close());
 }
 
-enum class Outcome { Listed, Unprotected, Refused, Damaged, Changed };
+enum class Outcome { Listed, Unprotected, Refused, Damaged, Changed, WrongPasswordOrChanged, Sealed };
 
-// Lists a container as a load or listing does: the payload read through the verifier, the rest of
-// the stream drained after it, and the verdict before anything is handed out.
-Outcome ListProtected(const std::string& container, std::vector<StoredFile>& files)
+// Lists a protected file as a listing does, and says what came of it.
+Outcome ListProtected(const std::string& path, std::vector<StoredFile>& files, const std::string& password = PASSWORD)
 {
-    CCryptedCarrier carrier;
-    if (!carrier.Open(container, OpenMode::Read, {}, PASSWORD, LENGTH_NOT_GIVEN, true))
-        return Outcome::Refused;
-    CarrierSource source(carrier);
-    VerifyingPayloadSource verifying(source, PlainStreamHeader(PASSWORD, carrier.Version(), carrier.Remaining()));
-    CValueNode tree;
     files.clear();
-    const PayloadOutcome outcome = ListPayload(verifying, tree, files);
-    verifying.Drain();
-    auto verdict = verifying.Verify(PASSWORD, test::FastKeyDeriver);
-    EXPECT_FALSE(verdict.isError());
-    if (verdict.value() == IntegrityVerdict::Changed)
+    ProtectedReadOptions options;
+    options.derive = test::FastKeyDeriver;
+    ProtectedReadOutcome outcome = ReadProtectedPayload(
+        path, password,
+        [&](IPayloadSource& source) {
+            CValueNode tree;
+            return ListPayload(source, tree, files);
+        },
+        options);
+    switch (outcome.status) {
+    case ProtectedReadStatus::Ok:
+        return outcome.protection == Protection::Intact ? Outcome::Listed
+            : outcome.protection == Protection::Sealed  ? Outcome::Sealed
+                                                        : Outcome::Unprotected;
+    case ProtectedReadStatus::Refused:
+        return Outcome::Refused;
+    case ProtectedReadStatus::Changed:
         return Outcome::Changed;
-    if (outcome.status != PayloadStatus::Ok)
+    case ProtectedReadStatus::WrongPasswordOrChanged:
+        return Outcome::WrongPasswordOrChanged;
+    default:
         return Outcome::Damaged;
-    return verdict.value() == IntegrityVerdict::Intact ? Outcome::Listed : Outcome::Unprotected;
+    }
 }
 
 TEST(ProtectedPayload, EverySingleBitFlipOfAContainerIsRefused)
@@ -150,35 +157,30 @@ TEST(ProtectedPayload, SigningRequiresThePayloadToEndWithItsEndMarker)
     EXPECT_TRUE(signing.Finish(PASSWORD, KDF_MINIMUM, test::FastKeyDeriver).isError());
 }
 
-TEST(ProtectedPayload, SealedStreamCarriesThePayload)
+TEST(ProtectedPayload, SealedContainersAreFoundByTheirStartWhateverTheirName)
 {
     test::TempFolder folder;
     const std::string work = folder.file("work");
     ASSERT_EQ(::mkdir(work.c_str(), 0700), 0);
     test::writeFile(work + "/b.bin", std::string(30000, 'x'));
-    const std::string path = folder.file("sealed.vef");
+    const std::string path = folder.file("sealed.dat");
     CValueNode tree;
-    {
-        auto file = platform::File::open(path, platform::FileMode::CreateExclusive);
-        ASSERT_FALSE(file.isError());
-        FileByteSink bytes(file.value());
-        auto writer = SealedWriter::Create(bytes, PASSWORD, KDF_MINIMUM, test::FastKeyDeriver);
-        ASSERT_FALSE(writer.isError());
-        SealedPayloadSink sink(*writer.value());
-        ASSERT_EQ(WritePayload(sink, tree, work).status, PayloadStatus::Ok);
-        ASSERT_FALSE(writer.value()->Finish().isError());
-    }
-    auto file = platform::File::open(path, platform::FileMode::Read);
-    ASSERT_FALSE(file.isError());
-    FileByteSource bytes(file.value());
-    auto opened = SealedReader::Open(bytes, file.value().length().value(), PASSWORD, test::FastKeyDeriver);
-    ASSERT_EQ(opened.status, SealedStatus::Ok);
-    SealedPayloadSource source(*opened.reader);
+    ASSERT_EQ(SaveSealedContainer(
+                  path, PASSWORD, [&](IPayloadSink& sink) { return WritePayload(sink, tree, work); }, KDF_MINIMUM,
+                  test::FastKeyDeriver)
+                  .status,
+              PayloadStatus::Ok);
+
     std::vector<StoredFile> files;
-    ASSERT_EQ(ListPayload(source, tree, files).status, PayloadStatus::Ok);
-    EXPECT_EQ(opened.reader->Finish(), SealedStatus::Ok);
+    ASSERT_EQ(ListProtected(path, files), Outcome::Sealed);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].size, 30000u);
+    EXPECT_EQ(ListProtected(path, files, "wrong"), Outcome::WrongPasswordOrChanged);
+
+    // A classic container refuses a wrong password through the engine, as ever.
+    const std::string classic = folder.file("classic.vef");
+    SaveProtected(classic, work);
+    EXPECT_EQ(ListProtected(classic, files, "wrong"), Outcome::Refused);
 }
 
 } // namespace
