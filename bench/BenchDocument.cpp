@@ -5,7 +5,7 @@
 // The folder is made once under $TMPDIR; the working folders are shredded outside the timing.
 
 #include "components/CComponentSet.h"
-#include "engine/CDevadireDoc.h"
+#include "document/CDevadireDoc.h"
 #include "platform/ScriptedUserInterface.h"
 #include "providers/CPathCarrierCreator.h"
 #include "shred/CSecureSpace.h"

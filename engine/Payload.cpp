@@ -44,6 +44,26 @@ int32_t clampTime(int64_t seconds)
     return static_cast<int32_t>(std::clamp<int64_t>(seconds, INT32_MIN, INT32_MAX));
 }
 
+// One piece of at most PIECE_SIZE bytes as a zlib stream of at most PIECE_BUFFER_SIZE bytes.
+bool compressPiece(const uint8_t* plain, size_t length, uint8_t* packed, size_t& packedLength)
+{
+    uLongf room = PIECE_BUFFER_SIZE;
+    if (::compress(packed, &room, plain, length) != Z_OK)
+        return false;
+    packedLength = room;
+    return true;
+}
+
+// Inflates a piece into PIECE_SIZE bytes at most; false for anything that is not a whole zlib stream.
+bool inflatePiece(const uint8_t* packed, size_t length, uint8_t* plain, size_t& plainLength)
+{
+    uLongf room = PIECE_SIZE;
+    if (::uncompress(plain, &room, packed, length) != Z_OK)
+        return false;
+    plainLength = room;
+    return true;
+}
+
 PayloadOutcome failure(PayloadStatus status, std::string detail)
 {
     PayloadOutcome outcome;
@@ -88,11 +108,25 @@ public:
         return {};
     }
 
+    PayloadOutcome WriteRoot(const PayloadRoot& root)
+    {
+        // A root may be reached through a link: the user named it.
+        auto entry = platform::entryStatus(root.path, FollowLinks::Yes);
+        if (entry.isError() || entry.value().kind == EntryKind::Missing)
+            return failure(PayloadStatus::SourceUnreadable, root.path);
+        if (entry.value().kind == EntryKind::Folder)
+            return WriteFolder(root.path, root.storedName, 0);
+        if (entry.value().kind == EntryKind::RegularFile && !root.storedName.empty())
+            return WriteFile(root.path, root.storedName, FollowLinks::Yes);
+        m_skipped.push_back(root.path);
+        return {};
+    }
+
     PayloadOutcome WriteFolder(const std::string& folder, const std::string& relative, int depth)
     {
         if (depth > MAX_FOLDER_DEPTH)
             return failure(PayloadStatus::SourceUnreadable, folder);
-        // The working folder itself may be reached through a link. Below it only real folders are entered: a
+        // The root itself may be reached through a link. Below it only real folders are entered: a
         // link put in the place of one after it was seen is refused, not followed.
         auto names = platform::folderEntries(folder, depth == 0 ? FollowLinks::Yes : FollowLinks::No);
         if (names.isError())
@@ -107,8 +141,9 @@ public:
             if (entry.value().kind == EntryKind::Folder)
                 outcome = WriteFolder(path, storedName, depth + 1);
             else if (entry.value().kind == EntryKind::RegularFile)
-                outcome = WriteFile(path, storedName);
-            // Links and special files are not stored: nothing outside the folder gets in.
+                outcome = WriteFile(path, storedName, FollowLinks::No);
+            else
+                m_skipped.push_back(path); // links and special files: nothing outside the folder gets in
             if (outcome.status != PayloadStatus::Ok)
                 return outcome;
         }
@@ -117,11 +152,13 @@ public:
 
     uint64_t BytesIn() const { return m_bytesIn; }
     uint64_t BytesOut() const { return m_bytesOut; }
+    uint64_t Files() const { return m_files; }
+    std::vector<std::string> TakeSkipped() { return std::move(m_skipped); }
 
 private:
-    PayloadOutcome WriteFile(const std::string& path, const std::string& relative)
+    PayloadOutcome WriteFile(const std::string& path, const std::string& relative, FollowLinks follow)
     {
-        auto opened = File::open(path, FileMode::Read, FollowLinks::No);
+        auto opened = File::open(path, FileMode::Read, follow);
         if (opened.isError())
             return failure(PayloadStatus::SourceUnreadable, path);
         File& file = opened.value();
@@ -130,7 +167,7 @@ private:
             return failure(PayloadStatus::SourceUnreadable, path);
         if (fileLength.value() > 0xFFFFFFFFull)
             return failure(PayloadStatus::FileTooLarge, path);
-        auto status = platform::getStatus(path);
+        auto status = platform::getStatus(file.path());
         if (status.isError())
             return failure(PayloadStatus::SourceUnreadable, path);
 
@@ -156,8 +193,8 @@ private:
             auto got = file.read(plain.bytes.data(), want);
             if (got.isError() || got.value() != want)
                 return failure(PayloadStatus::SourceUnreadable, path); // shrank while being read
-            uLongf packedLength = PIECE_BUFFER_SIZE;
-            if (::compress(packed.bytes.data(), &packedLength, plain.bytes.data(), want) != Z_OK)
+            size_t packedLength = 0;
+            if (!compressPiece(plain.bytes.data(), want, packed.bytes.data(), packedLength))
                 return failure(PayloadStatus::SourceUnreadable, path);
             uint8_t length[4];
             writeLe32(length, static_cast<uint32_t>(packedLength));
@@ -169,6 +206,12 @@ private:
             if (m_pump)
                 m_pump();
         }
+        // A file that grew while it was read would be stored cut short: refused.
+        uint8_t probe = 0;
+        auto beyond = file.read(&probe, 1);
+        if (beyond.isError() || beyond.value() != 0)
+            return failure(PayloadStatus::SourceUnreadable, path);
+        ++m_files;
         return {};
     }
 
@@ -183,6 +226,8 @@ private:
     const PumpMessages& m_pump;
     uint64_t m_bytesIn = 0;
     uint64_t m_bytesOut = 0;
+    uint64_t m_files = 0;
+    std::vector<std::string> m_skipped;
 };
 
 // ---- Reading ----------------------------------------------------------------------------------
@@ -279,9 +324,9 @@ public:
         return {};
     }
 
-    // Reads one file record. With a working folder the file is restored below it; without one
+    // Reads one file record. With a placement the file is restored through it; without one
     // (listing) its pieces are only checked and the record is added to `listed`.
-    PayloadOutcome ReadFile(const std::string* workFolder, std::vector<StoredFile>* listed)
+    PayloadOutcome ReadFile(IFilePlacement* placement, std::vector<StoredFile>* listed)
     {
         std::string stored;
         if (!ReadCountedString(stored))
@@ -289,61 +334,48 @@ public:
         auto components = safeComponents(stored);
         if (!components)
             return failure(PayloadStatus::Damaged, "file path");
+        StoredFile file;
+        for (size_t index = 0; index < components->size(); ++index)
+            file.path += (index ? "/" : "") + (*components)[index];
 
-        std::string path = workFolder ? *workFolder : std::string();
-        for (size_t index = 0; workFolder && index + 1 < components->size(); ++index) {
-            path += "/" + (*components)[index];
-            auto entry = platform::entryStatus(path, FollowLinks::No);
-            if (!entry.isError() && entry.value().kind != EntryKind::Missing) {
-                if (entry.value().kind != EntryKind::Folder)
-                    return failure(PayloadStatus::Damaged, "file path");
-            } else if (platform::createFolder(path, 0700).isError()) {
-                return failure(PayloadStatus::CannotCreate, path);
-            }
+        File created;
+        std::string path = file.path;
+        if (placement) {
+            PayloadOutcome begun = placement->Begin(*components, created, path);
+            if (begun.status != PayloadStatus::Ok)
+                return begun;
         }
-        if (workFolder)
-            path += "/" + components->back();
 
         uint8_t header[17];
         if (!m_source.Read(header, sizeof header))
-            return failure(PayloadStatus::Damaged, workFolder ? path : stored);
-        StoredFile file;
+            return failure(PayloadStatus::Damaged, path);
         file.creationTime = static_cast<int32_t>(readLe32(header));
         file.modificationTime = static_cast<int32_t>(readLe32(header + 4));
         file.accessTime = static_cast<int32_t>(readLe32(header + 8));
         file.size = readLe32(header + 12);
         file.attributes = header[16];
 
-        if (!workFolder) {
-            for (size_t index = 0; index < components->size(); ++index)
-                file.path += (index ? "/" : "") + (*components)[index];
+        if (!placement) {
             PayloadOutcome outcome = ReadPieces(nullptr, file.size, file.path);
             if (outcome.status == PayloadStatus::Ok)
                 listed->push_back(std::move(file));
             return outcome;
         }
 
-        auto created = File::open(path, FileMode::CreateExclusive, FollowLinks::No);
-        if (created.isError()) {
-            // The same path twice, or a file where a folder must go: not something we wrote.
-            return failure(created.error().code == EEXIST ? PayloadStatus::Damaged : PayloadStatus::CannotCreate, path);
-        }
-        PayloadOutcome outcome = ReadPieces(&created.value(), file.size, path);
-        bool closed = !created.value().close().isError();
+        PayloadOutcome outcome = ReadPieces(&created, file.size, path);
+        bool closed = !created.close().isError();
         if (outcome.status == PayloadStatus::Ok && !closed)
             outcome = failure(PayloadStatus::CannotCreate, path);
         if (outcome.status != PayloadStatus::Ok)
             return outcome;
-
-        (void)platform::setTimes(path, platform::FileTime{file.accessTime, 0},
-                                 platform::FileTime{file.modificationTime, 0}, FollowLinks::No);
-        if (file.attributes & platform::ATTRIBUTE_READ_ONLY)
-            (void)platform::setPermissions(path, 0400, FollowLinks::Yes);
+        placement->Finish(file);
+        ++m_files;
         return {};
     }
 
     uint64_t BytesIn() const { return m_bytesIn; }
     uint64_t BytesOut() const { return m_bytesOut; }
+    uint64_t Files() const { return m_files; }
 
 private:
     bool ReadCountedString(std::string& text)
@@ -386,8 +418,8 @@ private:
                 return failure(PayloadStatus::Damaged, path);
             if (!m_source.Read(packed.bytes.data(), length))
                 return failure(PayloadStatus::Damaged, path);
-            uLongf plainLength = PIECE_SIZE;
-            if (::uncompress(plain.bytes.data(), &plainLength, packed.bytes.data(), length) != Z_OK || plainLength == 0
+            size_t plainLength = 0;
+            if (!inflatePiece(packed.bytes.data(), length, plain.bytes.data(), plainLength) || plainLength == 0
                 || written + plainLength > size)
                 return failure(PayloadStatus::Damaged, path);
             if (file && file->write(plain.bytes.data(), plainLength).isError())
@@ -403,27 +435,83 @@ private:
     const PumpMessages& m_pump;
     uint64_t m_bytesIn = 0;
     uint64_t m_bytesOut = 0;
+    uint64_t m_files = 0;
+};
+
+// Files go straight below a working folder: missing folders are made, nothing existing is
+// replaced and no link is followed.
+class WorkFolderPlacement final : public IFilePlacement
+{
+public:
+    explicit WorkFolderPlacement(const std::string& folder)
+        : m_folder(folder)
+    { }
+
+    PayloadOutcome Begin(const std::vector<std::string>& names, File& file, std::string& shownPath) override
+    {
+        std::string path = m_folder;
+        for (size_t index = 0; index + 1 < names.size(); ++index) {
+            path += "/" + names[index];
+            auto entry = platform::entryStatus(path, FollowLinks::No);
+            if (!entry.isError() && entry.value().kind != EntryKind::Missing) {
+                if (entry.value().kind != EntryKind::Folder)
+                    return failure(PayloadStatus::Damaged, "file path");
+            } else if (platform::createFolder(path, 0700).isError()) {
+                return failure(PayloadStatus::CannotCreate, path);
+            }
+        }
+        path += "/" + names.back();
+        shownPath = path;
+        auto created = File::open(path, FileMode::CreateExclusive, FollowLinks::No);
+        if (created.isError()) {
+            // The same path twice, or a file where a folder must go: not something we wrote.
+            return failure(created.error().code == EEXIST ? PayloadStatus::Damaged : PayloadStatus::CannotCreate, path);
+        }
+        file = created.releaseValue();
+        m_current = path;
+        return {};
+    }
+
+    void Finish(const StoredFile& record) override
+    {
+        (void)platform::setTimes(m_current, platform::FileTime{record.accessTime, 0},
+                                 platform::FileTime{record.modificationTime, 0}, FollowLinks::No);
+        if (record.attributes & platform::ATTRIBUTE_READ_ONLY)
+            (void)platform::setPermissions(m_current, 0400, FollowLinks::Yes);
+    }
+
+private:
+    const std::string& m_folder;
+    std::string m_current;
 };
 
 } // namespace
 
-PayloadOutcome WritePayload(IPayloadSink& sink, const CValueNode& tree, const std::string& workFolder,
+PayloadOutcome WritePayload(IPayloadSink& sink, const CValueNode& tree, const std::vector<PayloadRoot>& roots,
                             const PumpMessages& pump)
 {
     PayloadWriter writer(sink, pump);
     PayloadOutcome outcome = writer.WriteTree(tree);
-    if (outcome.status == PayloadStatus::Ok)
-        outcome = writer.WriteFolder(workFolder, "", 0);
+    for (size_t index = 0; index < roots.size() && outcome.status == PayloadStatus::Ok; ++index)
+        outcome = writer.WriteRoot(roots[index]);
     if (outcome.status == PayloadStatus::Ok && !writer.WriteMarker(RECORD_END))
         outcome = failure(PayloadStatus::WriteFailed, "end marker");
     outcome.bytesIn = writer.BytesIn();
     outcome.bytesOut = writer.BytesOut();
+    outcome.files = writer.Files();
+    outcome.skipped = writer.TakeSkipped();
     return outcome;
+}
+
+PayloadOutcome WritePayload(IPayloadSink& sink, const CValueNode& tree, const std::string& workFolder,
+                            const PumpMessages& pump)
+{
+    return WritePayload(sink, tree, std::vector<PayloadRoot>{{workFolder, ""}}, pump);
 }
 
 namespace {
 
-PayloadOutcome readRecords(IPayloadSource& source, CValueNode& tree, const std::string* workFolder,
+PayloadOutcome readRecords(IPayloadSource& source, CValueNode& tree, IFilePlacement* placement,
                            std::vector<StoredFile>* listed, const PumpMessages& pump)
 {
     PayloadReader reader(source, pump);
@@ -439,7 +527,7 @@ PayloadOutcome readRecords(IPayloadSource& source, CValueNode& tree, const std::
         if (marker == RECORD_TREE)
             outcome = reader.ReadTree(tree);
         else if (marker == RECORD_FILE)
-            outcome = reader.ReadFile(workFolder, listed);
+            outcome = reader.ReadFile(placement, listed);
         else if (marker > RECORD_LAST_KNOWN)
             outcome = failure(PayloadStatus::Damaged, "record marker " + std::to_string(marker));
         else
@@ -449,15 +537,23 @@ PayloadOutcome readRecords(IPayloadSource& source, CValueNode& tree, const std::
     }
     outcome.bytesIn = reader.BytesIn();
     outcome.bytesOut = reader.BytesOut();
+    outcome.files = reader.Files();
     return outcome;
 }
 
 } // namespace
 
+PayloadOutcome ReadPayload(IPayloadSource& source, CValueNode& tree, IFilePlacement& placement,
+                           const PumpMessages& pump)
+{
+    return readRecords(source, tree, &placement, nullptr, pump);
+}
+
 PayloadOutcome ReadPayload(IPayloadSource& source, CValueNode& tree, const std::string& workFolder,
                            const PumpMessages& pump)
 {
-    return readRecords(source, tree, &workFolder, nullptr, pump);
+    WorkFolderPlacement placement(workFolder);
+    return readRecords(source, tree, &placement, nullptr, pump);
 }
 
 PayloadOutcome ListPayload(IPayloadSource& source, CValueNode& tree, std::vector<StoredFile>& files,

@@ -1,10 +1,11 @@
-#include "engine/CDevadireDoc.h"
+#include "document/CDevadireDoc.h"
 
-#include "CarrierTestHelpers.h"
 #include "components/CComponentSet.h"
 #include "components/ScriptedComponents.h"
+#include "document/DocumentInputs.h"
 #include "platform/ScriptedUserInterface.h"
 #include "shred/CSecureSpace.h"
+#include "tests/engine/CarrierTestHelpers.h"
 #include "tests/support/CarrierMaker.h"
 #include "tests/support/TempFolder.h"
 #include "values/CArchiveWriter.h"
@@ -152,7 +153,6 @@ TEST(CDevadireDoc, UnchangedSaveLeavesTheTargetAloneAndANewPasswordRewritesIt)
 
     CDevadireDoc::SaveRequest again;
     again.kind = DocumentKind::Container;
-    again.keepPassword = true;
     ASSERT_EQ(document.doc.Save(again), DocumentResult::OK);
     struct stat st
     {
@@ -179,11 +179,12 @@ TEST(CDevadireDoc, PasswordsComeFromThePasswordComponent)
     document.password->QueueCancel();
     CDevadireDoc::SaveRequest request;
     request.target = target;
-    request.prompt = "Password for %s";
+    request.password = AskNewPassword(document.components, target, "Password for %s");
     EXPECT_EQ(document.doc.Save(request), DocumentResult::NO_PASSWORD);
     EXPECT_FALSE(platform::exists(target));
 
     document.password->QueuePassword("typed");
+    request.password = AskNewPassword(document.components, target, "Password for %s");
     EXPECT_EQ(document.doc.Save(request), DocumentResult::OK);
     ASSERT_EQ(document.password->Runs().size(), 2u);
     EXPECT_EQ(document.password->Runs()[1].GetText(1), "Password for asked.vef");
@@ -193,6 +194,7 @@ TEST(CDevadireDoc, PasswordsComeFromThePasswordComponent)
     reader.password->QueuePassword("typed");
     CDevadireDoc::LoadRequest load;
     load.path = target;
+    load.password = AskExistingPassword(reader.components, target, "Password for " + target);
     EXPECT_EQ(reader.doc.Load(load), DocumentResult::OK);
     EXPECT_EQ(reader.password->Runs()[0].GetByte(100), 1) << "the password of existing data";
 }
@@ -252,19 +254,19 @@ TEST(CDevadireDoc, CarrierTooSmallIsRefusedByTheEngine)
     EXPECT_EQ(readFile(picture), original);
 }
 
-// A file that grows or shrinks between the length pass and the writing pass fails the save; the
-// stream is never cut short and the old container stays.
+// A file that grows or shrinks while it is read fails the save; the stream is never cut short and
+// the old container stays.
 TEST(CDevadireDoc, FileChangingDuringTheSaveFailsIt)
 {
     struct Case
     {
         const char* what;
-        int atPump; // the dry run pumps twice per piece: 6 calls for three pieces
+        int atPump; // the writer pumps before and after each piece: 6 calls for three pieces
         size_t newSize;
     };
     const Case cases[] = {
-        {"grows after the length pass", 6, 60000},
-        {"shrinks while it is written", 8, 5000},
+        {"grows after its last piece was read", 6, 60000},
+        {"shrinks while it is read", 2, 5000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
