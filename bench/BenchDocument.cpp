@@ -95,7 +95,7 @@ static void BM_EncryptMixedFolder(benchmark::State& state)
     }
     for (auto _ : state) {
         CDevadireDoc::SaveRequest request;
-        request.force = true;
+        request.when = SaveWhen::Always;
         request.target = target;
         request.password = PASSWORD;
         if (session.doc.Save(request) != DocumentResult::OK)
@@ -174,7 +174,7 @@ static void BM_HideOneMegabyteFileInBitmap(benchmark::State& state)
         test::writeFile(target, picture);
         state.ResumeTiming();
         CDevadireDoc::SaveRequest request;
-        request.force = true;
+        request.when = SaveWhen::Always;
         request.kind = DocumentKind::Carrier;
         request.target = target;
         request.password = PASSWORD;
