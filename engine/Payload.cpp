@@ -1,6 +1,8 @@
 #include "engine/Payload.h"
 
 #include "engine/LittleEndian.h"
+#include "engine/OrderedPool.h"
+#include "engine/PieceCodec.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
@@ -11,9 +13,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
-#include <zlib.h>
 
 namespace devadire {
 
@@ -44,25 +47,28 @@ int32_t clampTime(int64_t seconds)
     return static_cast<int32_t>(std::clamp<int64_t>(seconds, INT32_MIN, INT32_MAX));
 }
 
-// One piece of at most PIECE_SIZE bytes as a zlib stream of at most PIECE_BUFFER_SIZE bytes.
-bool compressPiece(const uint8_t* plain, size_t length, uint8_t* packed, size_t& packedLength)
+// What a worker hands back: the bytes to store or restore next, in order. They may be plain
+// text (or compressed plain text): wiped when they go.
+struct Chunk
 {
-    uLongf room = PIECE_BUFFER_SIZE;
-    if (::compress(packed, &room, plain, length) != Z_OK)
-        return false;
-    packedLength = room;
-    return true;
-}
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t capacity = 0;
+    size_t length = 0;
+    size_t counted = 0; // compressed file bytes, for the totals
+    bool ok = true;
 
-// Inflates a piece into PIECE_SIZE bytes at most; false for anything that is not a whole zlib stream.
-bool inflatePiece(const uint8_t* packed, size_t length, uint8_t* plain, size_t& plainLength)
-{
-    uLongf room = PIECE_SIZE;
-    if (::uncompress(plain, &room, packed, length) != Z_OK)
-        return false;
-    plainLength = room;
-    return true;
-}
+    explicit Chunk(size_t size = 0)
+        : bytes(size ? std::make_unique<uint8_t[]>(size) : nullptr)
+        , capacity(size)
+    { }
+    Chunk(Chunk&&) = default;
+    Chunk& operator=(Chunk&&) = default;
+    ~Chunk()
+    {
+        if (bytes)
+            WipeBuffer(bytes.get(), capacity);
+    }
+};
 
 PayloadOutcome failure(PayloadStatus status, std::string detail)
 {
@@ -74,6 +80,8 @@ PayloadOutcome failure(PayloadStatus status, std::string detail)
 
 // ---- Writing ----------------------------------------------------------------------------------
 
+// Pieces are compressed on worker threads; everything reaches the sink in payload order, from
+// the calling thread.
 class PayloadWriter
 {
 public:
@@ -81,6 +89,16 @@ public:
         : m_sink(sink)
         , m_pump(pump)
     { }
+
+    // Writes out every chunk still on its way; false when one failed or the sink refused it.
+    bool Drain()
+    {
+        while (!m_pool.Empty()) {
+            if (!Store(m_pool.Next()))
+                return false;
+        }
+        return true;
+    }
 
     bool WriteMarker(int32_t marker)
     {
@@ -154,6 +172,7 @@ public:
     uint64_t BytesOut() const { return m_bytesOut; }
     uint64_t Files() const { return m_files; }
     std::vector<std::string> TakeSkipped() { return std::move(m_skipped); }
+    const PayloadOutcome& Failure() const { return m_failure; }
 
 private:
     PayloadOutcome WriteFile(const std::string& path, const std::string& relative, FollowLinks follow)
@@ -172,36 +191,50 @@ private:
             return failure(PayloadStatus::SourceUnreadable, path);
 
         std::string storedPath = platform::toStoredText(relative);
-        if (!WriteMarker(RECORD_FILE) || !WriteCountedString(storedPath))
-            return failure(PayloadStatus::WriteFailed, path);
+        CArchiveWriter record;
+        uint8_t marker[4];
+        writeLe32(marker, static_cast<uint32_t>(RECORD_FILE));
+        record.WriteBytes(marker, 4);
+        record.WriteCountedString(storedPath.data(), storedPath.size());
         uint8_t header[17];
         writeLe32(header, static_cast<uint32_t>(clampTime(status.value().creationTime.seconds)));
         writeLe32(header + 4, static_cast<uint32_t>(clampTime(status.value().modificationTime.seconds)));
         writeLe32(header + 8, static_cast<uint32_t>(clampTime(status.value().accessTime.seconds)));
         writeLe32(header + 12, static_cast<uint32_t>(fileLength.value()));
         header[16] = status.value().attributes;
-        if (!m_sink.Write(header, sizeof header))
-            return failure(PayloadStatus::WriteFailed, path);
+        record.WriteBytes(header, sizeof header);
+        auto head = std::make_shared<Chunk>(record.Bytes().size());
+        std::copy(record.Bytes().begin(), record.Bytes().end(), head->bytes.get());
+        head->length = head->capacity;
+        if (!Emit([head]() { return std::move(*head); }, path))
+            return Failed(path);
 
-        WipedBuffer plain(PIECE_SIZE);
-        WipedBuffer packed(PIECE_BUFFER_SIZE);
         uint64_t left = fileLength.value();
         while (left > 0) {
             if (m_pump)
                 m_pump();
             size_t want = static_cast<size_t>(std::min<uint64_t>(PIECE_SIZE, left));
-            auto got = file.read(plain.bytes.data(), want);
+            auto plain = std::make_shared<Chunk>(want);
+            auto got = file.read(plain->bytes.get(), want);
             if (got.isError() || got.value() != want)
                 return failure(PayloadStatus::SourceUnreadable, path); // shrank while being read
-            size_t packedLength = 0;
-            if (!compressPiece(plain.bytes.data(), want, packed.bytes.data(), packedLength))
-                return failure(PayloadStatus::SourceUnreadable, path);
-            uint8_t length[4];
-            writeLe32(length, static_cast<uint32_t>(packedLength));
-            if (!m_sink.Write(length, 4) || !m_sink.Write(packed.bytes.data(), packedLength))
-                return failure(PayloadStatus::WriteFailed, path);
+            plain->length = want;
+            // The piece is stored as its 4-byte length and the zlib stream.
+            bool emitted = Emit(
+                [plain]() {
+                    Chunk packed(4 + PIECE_BUFFER_SIZE);
+                    PieceOutcome outcome
+                        = CompressPiece(plain->bytes.get(), plain->length, packed.bytes.get() + 4, PIECE_BUFFER_SIZE);
+                    packed.ok = static_cast<bool>(outcome);
+                    writeLe32(packed.bytes.get(), static_cast<uint32_t>(outcome.length));
+                    packed.length = 4 + outcome.length;
+                    packed.counted = outcome.length;
+                    return packed;
+                },
+                path);
+            if (!emitted)
+                return Failed(path);
             m_bytesIn += want;
-            m_bytesOut += packedLength;
             left -= want;
             if (m_pump)
                 m_pump();
@@ -215,11 +248,35 @@ private:
         return {};
     }
 
-    bool WriteCountedString(const std::string& text)
+    // Queues a job whose chunk goes to the sink after every chunk queued before it.
+    template <typename Job> bool Emit(Job job, const std::string& path)
     {
-        CArchiveWriter archive;
-        archive.WriteCountedString(text.data(), text.size());
-        return m_sink.Write(archive.Bytes().data(), archive.Bytes().size());
+        if (m_pool.Full() && !Store(m_pool.Next()))
+            return false;
+        m_pool.Submit(std::move(job));
+        m_paths.push_back(path);
+        return true;
+    }
+
+    bool Store(Chunk chunk)
+    {
+        std::string path = std::move(m_paths.front());
+        m_paths.pop_front();
+        if (!chunk.ok) {
+            m_failure = failure(PayloadStatus::SourceUnreadable, path);
+            return false;
+        }
+        if (!m_sink.Write(chunk.bytes.get(), chunk.length)) {
+            m_failure = failure(PayloadStatus::WriteFailed, path);
+            return false;
+        }
+        m_bytesOut += chunk.counted;
+        return true;
+    }
+
+    PayloadOutcome Failed(const std::string& path)
+    {
+        return m_failure.status != PayloadStatus::Ok ? m_failure : failure(PayloadStatus::WriteFailed, path);
     }
 
     IPayloadSink& m_sink;
@@ -228,6 +285,9 @@ private:
     uint64_t m_bytesOut = 0;
     uint64_t m_files = 0;
     std::vector<std::string> m_skipped;
+    PayloadOutcome m_failure;
+    std::deque<std::string> m_paths; // the file of each chunk on its way, for messages
+    OrderedPool<Chunk> m_pool; // last: its threads end before the members they use go
 };
 
 // ---- Reading ----------------------------------------------------------------------------------
@@ -405,29 +465,46 @@ private:
     }
 
     // Inflates the pieces of a file of `size` bytes into `file`, or only checks them without one.
+    // The pieces are inflated on worker threads; they are read and written here, in order. A piece
+    // gives at most PIECE_SIZE bytes, so a piece is read only when the ones on their way cannot
+    // complete the file even at full size: nothing beyond the file's own pieces is read.
     PayloadOutcome ReadPieces(File* file, uint32_t size, const std::string& path)
     {
-        WipedBuffer packed(PIECE_BUFFER_SIZE);
-        WipedBuffer plain(PIECE_SIZE);
         uint64_t written = 0;
-        while (written < size) {
-            if (m_pump)
-                m_pump();
-            uint32_t length = 0;
-            if (!ReadUInt32(length) || length == 0 || length > PIECE_BUFFER_SIZE)
+        size_t inFlight = 0;
+        uint64_t packedBytes = 0;
+        while (written < size || inFlight > 0) {
+            bool more = written + uint64_t(inFlight) * PIECE_SIZE < size;
+            if (more && !m_pool.Full()) {
+                if (m_pump)
+                    m_pump();
+                uint32_t length = 0;
+                if (!ReadUInt32(length) || length == 0 || length > PIECE_BUFFER_SIZE)
+                    return failure(PayloadStatus::Damaged, path);
+                auto packed = std::make_shared<Chunk>(length);
+                if (!m_source.Read(packed->bytes.get(), length))
+                    return failure(PayloadStatus::Damaged, path);
+                packedBytes += length;
+                m_pool.Submit([packed, length]() {
+                    Chunk plain(PIECE_SIZE);
+                    PieceOutcome outcome = InflatePiece(packed->bytes.get(), length, plain.bytes.get(), PIECE_SIZE);
+                    plain.ok = static_cast<bool>(outcome);
+                    plain.length = outcome.length;
+                    return plain;
+                });
+                ++inFlight;
+                continue;
+            }
+            Chunk plain = m_pool.Next();
+            --inFlight;
+            if (!plain.ok || plain.length == 0 || written + plain.length > size)
                 return failure(PayloadStatus::Damaged, path);
-            if (!m_source.Read(packed.bytes.data(), length))
-                return failure(PayloadStatus::Damaged, path);
-            size_t plainLength = 0;
-            if (!inflatePiece(packed.bytes.data(), length, plain.bytes.data(), plainLength) || plainLength == 0
-                || written + plainLength > size)
-                return failure(PayloadStatus::Damaged, path);
-            if (file && file->write(plain.bytes.data(), plainLength).isError())
+            if (file && file->write(plain.bytes.get(), plain.length).isError())
                 return failure(PayloadStatus::CannotCreate, path);
-            written += plainLength;
-            m_bytesIn += plainLength;
-            m_bytesOut += length;
+            written += plain.length;
+            m_bytesIn += plain.length;
         }
+        m_bytesOut += packedBytes;
         return {};
     }
 
@@ -436,6 +513,7 @@ private:
     uint64_t m_bytesIn = 0;
     uint64_t m_bytesOut = 0;
     uint64_t m_files = 0;
+    OrderedPool<Chunk> m_pool; // last: its threads end before the members they use go
 };
 
 // Files go straight below a working folder: missing folders are made, nothing existing is
@@ -494,6 +572,8 @@ PayloadOutcome WritePayload(IPayloadSink& sink, const CValueNode& tree, const st
     PayloadOutcome outcome = writer.WriteTree(tree);
     for (size_t index = 0; index < roots.size() && outcome.status == PayloadStatus::Ok; ++index)
         outcome = writer.WriteRoot(roots[index]);
+    if (outcome.status == PayloadStatus::Ok && !writer.Drain())
+        outcome = writer.Failure();
     if (outcome.status == PayloadStatus::Ok && !writer.WriteMarker(RECORD_END))
         outcome = failure(PayloadStatus::WriteFailed, "end marker");
     outcome.bytesIn = writer.BytesIn();
