@@ -51,6 +51,11 @@ int protect(DocumentSession& session, const std::vector<std::string>& sources, c
         return EXIT_IO;
     }
     request.roots = roots.releaseValue();
+    if (std::string holder = SourceHoldingTarget(request.roots, named); !holder.empty()) {
+        std::fprintf(stderr, "devadire-cli: %s lies inside %s, which is being stored; write it elsewhere\n",
+                     named.c_str(), holder.c_str());
+        return EXIT_USAGE;
+    }
     request.password = secret;
     request.cancelled = [] { return platform::interruptRequested(); };
     StoreOutcome stored = ProtectFiles(request, session.Components(), session.UserInterface(), session.Callback());

@@ -90,6 +90,20 @@ ErrorOr<std::vector<PayloadRoot>> RootsForSources(const std::vector<std::string>
     return roots;
 }
 
+std::string SourceHoldingTarget(const std::vector<PayloadRoot>& roots, const std::string& target)
+{
+    std::string folder = platform::resolvedPath(platform::parentFolder(target)) + "/";
+    for (const auto& root : roots) {
+        auto status = platform::entryStatus(root.path, FollowLinks::Yes);
+        if (status.isError() || status.value().kind != EntryKind::Folder)
+            continue;
+        std::string source = platform::resolvedPath(root.path) + "/";
+        if (folder.compare(0, source.size(), source) == 0)
+            return root.path;
+    }
+    return {};
+}
+
 StoreOutcome ProtectFiles(const ProtectRequest& request, CComponentSet& components, platform::IUserInterface& ui,
                           const EngineCallback& callback, const PumpMessages& pump)
 {

@@ -29,6 +29,10 @@ class IUserInterface;
 // sources with the same name, and "." or "..".
 ErrorOr<std::vector<PayloadRoot>> RootsForSources(const std::vector<std::string>& sources);
 
+// The source folder that holds `target`'s folder, or empty. A protected file written inside a
+// folder that is being stored would be read while it grows: such a store must be refused.
+std::string SourceHoldingTarget(const std::vector<PayloadRoot>& roots, const std::string& target);
+
 struct ProtectRequest
 {
     std::vector<PayloadRoot> roots;

@@ -252,3 +252,19 @@ TEST(DirectOperations, SourcesAreCheckedBeforeAnythingIsRead)
     EXPECT_EQ(roots.value()[0].storedName, "one") << "stored in name order, as a folder holds them";
     EXPECT_EQ(roots.value()[1].storedName, "same");
 }
+
+TEST(DirectOperations, TargetInsideAStoredFolderIsFound)
+{
+    TempFolder user;
+    ASSERT_EQ(::mkdir(user.file("docs").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(user.file("docs/deeper").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(user.file("docsbeside").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(user.file("docs").c_str(), user.file("link").c_str()), 0);
+    writeFile(user.file("file"), "x");
+    auto roots = RootsForSources({user.file("docs"), user.file("file")});
+    ASSERT_FALSE(roots.isError());
+    EXPECT_EQ(SourceHoldingTarget(roots.value(), user.file("docs/deeper/box.vef")), user.file("docs"));
+    EXPECT_EQ(SourceHoldingTarget(roots.value(), user.file("link/box.vef")), user.file("docs"));
+    EXPECT_EQ(SourceHoldingTarget(roots.value(), user.file("docsbeside/box.vef")), "");
+    EXPECT_EQ(SourceHoldingTarget(roots.value(), user.file("box.vef")), "");
+}
