@@ -70,6 +70,7 @@ CDevadireDoc::CDevadireDoc(CComponentSet& components, CSecureSpace& secureSpace,
     , m_secureSpace(secureSpace)
     , m_ui(ui)
     , m_callback(std::move(callback))
+    , m_pump(PumpThrough(m_callback))
 { }
 
 CDevadireDoc::~CDevadireDoc() = default;
@@ -105,10 +106,15 @@ bool CDevadireDoc::EnsureWorkFolder()
         return true;
     // While the folder is shredded, the progress display shows how far the passes are.
     return m_secureSpace.Open([this](uint64_t total, uint64_t done, WipePhase phase, const std::string&) {
-        if (phase != WipePhase::SecureSpace)
-            m_ui.setProgress(done, total);
-        if (m_pump)
-            m_pump();
+        if (phase != WipePhase::SecureSpace) {
+            EngineNotice progress;
+            progress.kind = EngineKind::PROGRESS;
+            progress.first = static_cast<int64_t>(total);
+            progress.second = static_cast<int64_t>(done);
+            if (m_callback)
+                m_callback(progress);
+        }
+        Notify(EngineKind::PUMP, 0);
         return 1;
     });
 }

@@ -40,8 +40,8 @@ class CDevadireDoc
 {
 public:
     // The components serve carriers only (the chooser's checks, the graphic converter); the Secure
-    // Space holds the working folder; the callback receives the engine's and the operations'
-    // notices.
+    // Space holds the working folder; the callback is the one channel of the engine's and the
+    // operations' notices and progress, PUMP between pieces included.
     CDevadireDoc(CComponentSet& components, CSecureSpace& secureSpace, platform::IUserInterface& ui,
                  EngineCallback callback);
     ~CDevadireDoc();
@@ -101,8 +101,6 @@ public:
     // The path of the last file that made an operation fail, for messages.
     const std::string& FailedPath() const { return m_failedPath; }
 
-    void SetPumpMessages(PumpMessages pump) { m_pump = std::move(pump); }
-
 private:
     // What a failed operation puts back.
     struct Snapshot
@@ -128,7 +126,7 @@ private:
     CSecureSpace& m_secureSpace;
     platform::IUserInterface& m_ui;
     EngineCallback m_callback;
-    PumpMessages m_pump;
+    PumpMessages m_pump; // PUMP notices through m_callback
 
     CValueNode m_tree;
     std::string m_displayName;

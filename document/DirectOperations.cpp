@@ -105,7 +105,7 @@ std::string SourceHoldingTarget(const std::vector<PayloadRoot>& roots, const std
 }
 
 StoreOutcome ProtectFiles(const ProtectRequest& request, CComponentSet& components, platform::IUserInterface& ui,
-                          const EngineCallback& callback, const PumpMessages& pump)
+                          const EngineCallback& callback)
 {
     for (const auto& root : request.roots) {
         std::string tooLarge = firstTooLarge(root.path, true, 0);
@@ -125,13 +125,12 @@ StoreOutcome ProtectFiles(const ProtectRequest& request, CComponentSet& componen
         store,
         [&](IPayloadSink& sink) {
             CancellableSink cancellable(sink, request.cancelled);
-            return WritePayload(cancellable, tree, request.roots, pump);
+            return WritePayload(cancellable, tree, request.roots, PumpThrough(callback));
         },
         components, ui, callback);
 }
 
-RestoreOutcome RestoreFiles(const RestoreRequest& request, CComponentSet& components, const EngineCallback& callback,
-                            const PumpMessages& pump)
+RestoreOutcome RestoreFiles(const RestoreRequest& request, CComponentSet& components, const EngineCallback& callback)
 {
     RestoreOutcome outcome;
     if (request.path.empty() || !platform::exists(request.path)) {
@@ -166,7 +165,7 @@ RestoreOutcome RestoreFiles(const RestoreRequest& request, CComponentSet& compon
     SendNotice(callback, EngineKind::OPERATION_BEGIN, 0);
     CarrierSource source(carrier);
     CValueNode tree;
-    PayloadOutcome read = ReadPayload(source, tree, placement, pump);
+    PayloadOutcome read = ReadPayload(source, tree, placement, PumpThrough(callback));
     carrier.Close();
     if (read.status == PayloadStatus::Ok) {
         if (auto committed = placement.Commit(); committed.isError()) {

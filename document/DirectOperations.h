@@ -22,7 +22,8 @@ class IUserInterface;
 }
 
 // One-shot protection straight between the user's files and a protected file: no working
-// folder, no copies, nothing shredded that the user did not ask for.
+// folder, no copies, nothing shredded that the user did not ask for. The engine's notices, the
+// operation's own and PUMP between pieces go to the one callback.
 
 // The payload roots for files and folders named by the user, each stored under its own name.
 // Refused before anything is read: a name that is not a file or folder, a missing source, two
@@ -46,7 +47,7 @@ struct ProtectRequest
 // where it is. A file of 4 GiB or more is refused before anything is written. DocumentResult codes
 // in `result`; the payload's totals and skipped links in `payload`.
 StoreOutcome ProtectFiles(const ProtectRequest& request, CComponentSet& components, platform::IUserInterface& ui,
-                          const EngineCallback& callback, const PumpMessages& pump = {});
+                          const EngineCallback& callback);
 
 struct RestoreRequest
 {
@@ -69,7 +70,6 @@ struct RestoreOutcome
 // Restores what a protected file holds into `destination`, through temporary names that are
 // renamed into place only after the whole payload checked out. Any failure leaves the
 // destination as it was: what was written is shredded.
-RestoreOutcome RestoreFiles(const RestoreRequest& request, CComponentSet& components, const EngineCallback& callback,
-                            const PumpMessages& pump = {});
+RestoreOutcome RestoreFiles(const RestoreRequest& request, CComponentSet& components, const EngineCallback& callback);
 
 } // namespace devadire

@@ -105,6 +105,9 @@ int64_t EngineCarrierCapacity(const std::string& path);
 // Sends a notice of `kind` with `first` to `callback` when there is one.
 int32_t SendNotice(const EngineCallback& callback, int32_t kind, int64_t first);
 
+// Sends the PUMP notice between pieces of a payload.
+PumpMessages PumpThrough(const EngineCallback& callback);
+
 // The DocumentResult for a payload that failed.
 int32_t ResultForPayload(const PayloadOutcome& outcome);
 

@@ -28,7 +28,11 @@ struct Document
 {
     Document()
         : space(WipeSettings{&ui, platform::Language::English, 4096, {}}, platform::RegistryStore(home.path()))
-        , doc(components, space, ui, recorder.callback())
+        , doc(components, space, ui, [this](const EngineNotice& notice) {
+            if (notice.kind == EngineKind::PUMP && onPump)
+                onPump();
+            return record(notice);
+        })
     {
         components.SetPasswordFactory([this] { return password; });
         components.SetCarrierCreatorFactory([this] { return chooser; });
@@ -56,6 +60,8 @@ struct Document
     TempFolder home;
     platform::ScriptedUserInterface ui;
     Recorder recorder;
+    EngineCallback record = recorder.callback();
+    std::function<void()> onPump; // called for every PUMP notice
     CComponentSet components;
     std::shared_ptr<CScriptedPasswordComponent> password = std::make_shared<CScriptedPasswordComponent>();
     std::shared_ptr<CAcceptingCarrierCreator> chooser = std::make_shared<CAcceptingCarrierCreator>();
@@ -278,10 +284,10 @@ TEST(CDevadireDoc, FileChangingDuringTheSaveFailsIt)
         std::string changing = document.doc.WorkFolder() + "/changing";
         writeFile(changing, patternData(30000));
         int pumps = 0;
-        document.doc.SetPumpMessages([&] {
+        document.onPump = [&] {
             if (++pumps == c.atPump)
                 writeFile(changing, patternData(c.newSize, 77));
-        });
+        };
         EXPECT_NE(document.save(target, DocumentKind::Container, "pw"), DocumentResult::OK);
         EXPECT_TRUE(readFile(target) == "the previous container");
     }

@@ -22,7 +22,7 @@ using namespace devadire::test;
 namespace {
 
 StoreOutcome protect(const std::vector<std::string>& sources, const std::string& target, DocumentKind kind,
-                     const PumpMessages& pump = {})
+                     const std::function<void()>& onPump = {})
 {
     auto roots = RootsForSources(sources);
     EXPECT_FALSE(roots.isError());
@@ -32,7 +32,11 @@ StoreOutcome protect(const std::vector<std::string>& sources, const std::string&
     request.kind = kind;
     request.target = target;
     request.password = SecretString("direct password");
-    return ProtectFiles(request, components.set, components.ui, {}, pump);
+    return ProtectFiles(request, components.set, components.ui, [&](const EngineNotice& notice) {
+        if (notice.kind == EngineKind::PUMP && onPump)
+            onPump();
+        return 0;
+    });
 }
 
 RestoreOutcome restore(const std::string& path, const std::string& destination,
