@@ -65,12 +65,13 @@ std::string pieceOf(const std::string& plain)
     return record + packed;
 }
 
-std::string fileRecord(const std::string& storedPath, const std::string& pieces, uint32_t size)
+std::string fileRecord(const std::string& storedPath, const std::string& pieces, uint32_t size, uint8_t attributes = 0)
 {
     std::string record = std::string("\x02\x00\x00\x00", 4) + static_cast<char>(storedPath.size()) + storedPath;
     std::string header(17, '\0');
     for (int index = 0; index < 4; ++index)
         header[12 + index] = static_cast<char>(size >> (8 * index));
+    header[16] = static_cast<char>(attributes);
     return record + header + pieces;
 }
 
@@ -142,8 +143,8 @@ TEST(DirectOperations, RoundTripFromTheUsersFilesIntoANewFolder)
 }
 
 // An open that fails half-way (the second file's piece is damaged) leaves the destination as it
-// was: the first file, already written under a temporary name, is gone again, and so are the
-// folders the open made.
+// was: the first file, already written (read-only) under a temporary name, is gone again, and so
+// are the folders the open made.
 TEST(DirectOperations, OpenFailingHalfWayLeavesTheDestinationAsItWas)
 {
     TempFolder files;
@@ -151,7 +152,8 @@ TEST(DirectOperations, OpenFailingHalfWayLeavesTheDestinationAsItWas)
     std::string damagedPiece = pieceOf("second file");
     damagedPiece[damagedPiece.size() - 2] ^= 0x55; // breaks the zlib checksum
     std::string payload = emptyTreeRecord()
-        + fileRecord("made\\first", pieceOf(first.substr(0, 10000)) + pieceOf(first.substr(10000)), 15000)
+        + fileRecord("made\\first", pieceOf(first.substr(0, 10000)) + pieceOf(first.substr(10000)), 15000,
+                     platform::ATTRIBUTE_READ_ONLY)
         + fileRecord("kept\\second", damagedPiece, 11) + std::string(4, '\0');
     std::string container = files.file("damaged.vef");
     writeContainer(container, payload);
