@@ -274,3 +274,29 @@ TEST(DirectOperations, TargetInsideAStoredFolderIsFound)
     EXPECT_EQ(SourceHoldingTarget(roots.value(), user.file("docsbeside/box.vef")), "");
     EXPECT_EQ(SourceHoldingTarget(roots.value(), user.file("box.vef")), "");
 }
+
+// Files written by an earlier version, whose pieces zlib packed one at a time, still open.
+TEST(DirectOperations, FilesOfAnEarlierVersionStillOpen)
+{
+    std::string repeated;
+    for (int index = 0; index < 1200; ++index)
+        repeated += "0123456789";
+    const std::map<std::string, std::string> expected{{"earlier", "/"},
+                                                      {"earlier/hello.txt", "Hello from an earlier version.\n"},
+                                                      {"earlier/inner", "/"},
+                                                      {"earlier/inner/empty", ""},
+                                                      {"earlier/inner/piece", repeated}};
+    for (const char* name : {"earlier.vef", "earlier.bmp"}) {
+        SCOPED_TRACE(name);
+        TempFolder out;
+        RestoreOutcome restored = restore(std::string(DEVADIRE_TEST_DATA) + "/document/" + name, out.path(),
+                                          ExistingFiles::Refuse, "fixture password");
+        ASSERT_EQ(restored.result, DocumentResult::OK);
+        EXPECT_EQ(folderContents(out.path()), expected);
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::stat(out.file("earlier/hello.txt").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtim.tv_sec, 1400000000);
+    }
+}
