@@ -89,15 +89,22 @@ public:
         : m_sink(sink)
         , m_pump(pump)
     { }
+    ~PayloadWriter() { WipeString(m_pending); }
 
-    // Writes out every chunk still on its way; false when one failed or the sink refused it.
+    // Writes out every chunk still on its way and what waits for the next; false when a chunk
+    // failed or the sink refused bytes.
     bool Drain()
     {
         while (!m_pool.Empty()) {
             if (!Store(m_pool.Next()))
                 return false;
         }
-        return true;
+        bool stored = m_pending.empty() || m_sink.Write(m_pending.data(), m_pending.size());
+        WipeString(m_pending);
+        m_pending.clear();
+        if (!stored)
+            m_failure = failure(PayloadStatus::WriteFailed, "file records");
+        return stored;
     }
 
     bool WriteMarker(int32_t marker)
@@ -203,11 +210,8 @@ private:
         writeLe32(header + 12, static_cast<uint32_t>(fileLength.value()));
         header[16] = status.value().attributes;
         record.WriteBytes(header, sizeof header);
-        auto head = std::make_shared<Chunk>(record.Bytes().size());
-        std::copy(record.Bytes().begin(), record.Bytes().end(), head->bytes.get());
-        head->length = head->capacity;
-        if (!Emit([head]() { return std::move(*head); }, path))
-            return Failed(path);
+        // The record's head goes out in front of the next piece: no job of its own.
+        m_pending.append(reinterpret_cast<const char*>(record.Bytes().data()), record.Bytes().size());
 
         uint64_t left = fileLength.value();
         while (left > 0) {
@@ -219,15 +223,20 @@ private:
             if (got.isError() || got.value() != want)
                 return failure(PayloadStatus::SourceUnreadable, path); // shrank while being read
             plain->length = want;
-            // The piece is stored as its 4-byte length and the zlib stream.
+            auto prefix = std::make_shared<SecretString>(std::move(m_pending));
+            m_pending.clear();
+            // The piece is stored as its 4-byte length and the zlib stream, after what waited for it.
             bool emitted = Emit(
-                [plain]() {
-                    Chunk packed(4 + PIECE_BUFFER_SIZE);
+                [plain, prefix]() {
+                    const std::string& before = prefix->str();
+                    Chunk packed(before.size() + 4 + PIECE_BUFFER_SIZE);
+                    std::copy(before.begin(), before.end(), packed.bytes.get());
+                    uint8_t* piece = packed.bytes.get() + before.size();
                     PieceOutcome outcome
-                        = CompressPiece(plain->bytes.get(), plain->length, packed.bytes.get() + 4, PIECE_BUFFER_SIZE);
+                        = CompressPiece(plain->bytes.get(), plain->length, piece + 4, PIECE_BUFFER_SIZE);
                     packed.ok = static_cast<bool>(outcome);
-                    writeLe32(packed.bytes.get(), static_cast<uint32_t>(outcome.length));
-                    packed.length = 4 + outcome.length;
+                    writeLe32(piece, static_cast<uint32_t>(outcome.length));
+                    packed.length = before.size() + 4 + outcome.length;
                     packed.counted = outcome.length;
                     return packed;
                 },
@@ -286,6 +295,7 @@ private:
     uint64_t m_files = 0;
     std::vector<std::string> m_skipped;
     PayloadOutcome m_failure;
+    std::string m_pending; // bytes that go out in front of the next chunk
     std::deque<std::string> m_paths; // the file of each chunk on its way, for messages
     OrderedPool<Chunk> m_pool; // last: its threads end before the members they use go
 };
@@ -472,10 +482,11 @@ private:
     {
         uint64_t written = 0;
         size_t inFlight = 0;
-        uint64_t packedBytes = 0;
+        // A file of one piece is inflated here: handing it to a worker would cost more.
+        bool onWorkers = size > PIECE_SIZE;
         while (written < size || inFlight > 0) {
             bool more = written + uint64_t(inFlight) * PIECE_SIZE < size;
-            if (more && !m_pool.Full()) {
+            if (more && (!onWorkers || inFlight < m_pool.Window())) {
                 if (m_pump)
                     m_pump();
                 uint32_t length = 0;
@@ -484,28 +495,43 @@ private:
                 auto packed = std::make_shared<Chunk>(length);
                 if (!m_source.Read(packed->bytes.get(), length))
                     return failure(PayloadStatus::Damaged, path);
-                packedBytes += length;
-                m_pool.Submit([packed, length]() {
-                    Chunk plain(PIECE_SIZE);
-                    PieceOutcome outcome = InflatePiece(packed->bytes.get(), length, plain.bytes.get(), PIECE_SIZE);
-                    plain.ok = static_cast<bool>(outcome);
-                    plain.length = outcome.length;
-                    return plain;
-                });
-                ++inFlight;
+                m_bytesOut += length;
+                auto job = [packed]() { return Inflate(*packed); };
+                if (onWorkers) {
+                    m_pool.Submit(job);
+                    ++inFlight;
+                    continue;
+                }
+                if (PayloadStatus placed = Place(job(), file, size, written); placed != PayloadStatus::Ok)
+                    return failure(placed, path);
                 continue;
             }
-            Chunk plain = m_pool.Next();
             --inFlight;
-            if (!plain.ok || plain.length == 0 || written + plain.length > size)
-                return failure(PayloadStatus::Damaged, path);
-            if (file && file->write(plain.bytes.get(), plain.length).isError())
-                return failure(PayloadStatus::CannotCreate, path);
-            written += plain.length;
-            m_bytesIn += plain.length;
+            if (PayloadStatus placed = Place(m_pool.Next(), file, size, written); placed != PayloadStatus::Ok)
+                return failure(placed, path);
         }
-        m_bytesOut += packedBytes;
         return {};
+    }
+
+    static Chunk Inflate(const Chunk& packed)
+    {
+        Chunk plain(PIECE_SIZE);
+        PieceOutcome outcome = InflatePiece(packed.bytes.get(), packed.capacity, plain.bytes.get(), PIECE_SIZE);
+        plain.ok = static_cast<bool>(outcome);
+        plain.length = outcome.length;
+        return plain;
+    }
+
+    // Writes an inflated piece of a file of `size` bytes: Damaged when it cannot be part of it.
+    PayloadStatus Place(const Chunk& plain, File* file, uint32_t size, uint64_t& written)
+    {
+        if (!plain.ok || plain.length == 0 || written + plain.length > size)
+            return PayloadStatus::Damaged;
+        if (file && file->write(plain.bytes.get(), plain.length).isError())
+            return PayloadStatus::CannotCreate;
+        written += plain.length;
+        m_bytesIn += plain.length;
+        return PayloadStatus::Ok;
     }
 
     IPayloadSource& m_source;
