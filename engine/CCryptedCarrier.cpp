@@ -322,6 +322,11 @@ bool CCryptedCarrier::Write(const void* buffer, size_t count)
 {
     if (!m_open || m_mode != OpenMode::Write || m_writeFailed)
         return false;
+    if (m_lengthPending && count > m_remaining) {
+        // More than the disk holds: a container whose length is set at the end is never cut short.
+        m_writeFailed = true;
+        return false;
+    }
     count = std::min<size_t>(count, m_remaining);
     if (count == 0)
         return true;

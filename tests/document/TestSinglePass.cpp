@@ -138,3 +138,33 @@ TEST(SinglePass, CarrierTooSmallStopsThePayloadAndTheEngineSaysWhy)
     EXPECT_LT(offered, 2000u) << "the payload was not stopped at the carrier's capacity";
     EXPECT_EQ(readFile(picture), original);
 }
+
+// An 8-bit bitmap holds more once it is converted to 24 bits, which the engine offers while it
+// writes: a payload that fits only the converted picture is not stopped at the smaller size.
+TEST(SinglePass, CarrierBoundLeavesRoomForAConversion)
+{
+    TempFolder files;
+    std::string picture = files.file("plasma.bmp");
+    writeFile(picture, readFile(std::string(DEVADIRE_TEST_DATA) + "/engine/plasma_8bit.bmp"));
+    int64_t unconverted = EngineCarrierCapacity(picture);
+    ASSERT_GT(unconverted, 0);
+    std::string payload = patternData(static_cast<size_t>(unconverted) + 40, 5);
+    Components components;
+    Recorder recorder;
+    recorder.answers.push_back(ANSWER_YES);
+    StoreRequest request;
+    request.kind = DocumentKind::Carrier;
+    request.target = picture;
+    request.password = SecretString("pw");
+    StoreOutcome outcome = StorePayload(
+        request,
+        [&](IPayloadSink& sink) {
+            PayloadOutcome result;
+            if (!sink.Write(payload.data(), payload.size()))
+                result.status = PayloadStatus::WriteFailed;
+            return result;
+        },
+        components.set, components.ui, recorder.callback());
+    ASSERT_EQ(outcome.result, DocumentResult::OK);
+    EXPECT_EQ(readStream(picture, "pw"), payload);
+}
