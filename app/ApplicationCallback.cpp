@@ -73,6 +73,9 @@ int32_t CApplicationCallback::Handle(const EngineNotice& notice)
         return 0;
     case EngineKind::WRONG_PASSWORD:
         return WrongPassword(notice);
+    case EngineKind::PUMP:
+        m_ui.pumpMessages();
+        return 0;
     default:
         return 0;
     }

@@ -2,7 +2,7 @@
 
 #include "app/EngineMessages.h"
 #include "components/ComponentCalls.h"
-#include "engine/CDevadireDoc.h"
+#include "document/CDevadireDoc.h"
 #include "platform/UserInterface.h"
 #include "platform/Wipe.h"
 

@@ -6,6 +6,7 @@
 #include "cli/Arguments.h"
 #include "cli/ExitCodes.h"
 #include "components/ComponentCalls.h"
+#include "platform/FileSystem.h"
 
 #include <cstdio>
 
@@ -25,7 +26,8 @@ DocumentSession::DocumentSession(const PasswordOptions& password, CarrierChoiceO
     m_ready = m_components.Create(ComponentKind::Password) && m_components.Create(ComponentKind::CarrierCreator);
     if (!m_ready)
         std::fprintf(stderr, "devadire-cli: INTERNAL ERROR: the components could not be started\n");
-    m_document = std::make_unique<CDevadireDoc>(m_components, m_space, m_ui, m_callback.Callback());
+    m_engineCallback = m_callback.Callback();
+    m_document = std::make_unique<CDevadireDoc>(m_components, m_space, m_ui, m_engineCallback);
 }
 
 DocumentSession::~DocumentSession()
@@ -46,14 +48,19 @@ void DocumentSession::SwitchPasswordSource(const PasswordOptions& password)
 SecretString DocumentSession::AskNewPassword(const std::string& target)
 {
     PasswordRequest request{target, PasswordPurpose::New, "New password for " + target + ": ", 0, {}};
-    return AskPassword(m_components, request);
+    return devadire::AskPassword(m_components, request);
+}
+
+SecretString DocumentSession::AskPassword(const std::string& path, const std::string& prompt)
+{
+    return AskExistingPassword(m_components, path, prompt);
 }
 
 bool DocumentSession::Interrupted()
 {
     if (!platform::interruptRequested())
         return false;
-    std::fprintf(stderr, "devadire-cli: interrupted; the working folder is shredded and nothing more is written\n");
+    std::fprintf(stderr, "devadire-cli: interrupted; nothing more is written and what was written goes again\n");
     return true;
 }
 
@@ -61,19 +68,25 @@ int DocumentSession::Load(const std::string& path)
 {
     CDevadireDoc::LoadRequest request;
     request.path = path;
-    request.prompt = "Password for " + path + ": ";
+    if (platform::exists(path)) // a missing file is reported without asking for its password
+        request.password = AskPassword(path, "Password for " + path + ": ");
     return Report(m_document->Load(request));
 }
 
 int DocumentSession::Report(int32_t result)
+{
+    return Report(result, m_document->FailedPath());
+}
+
+int DocumentSession::Report(int32_t result, const std::string& failedPath)
 {
     if (result == OK)
         return EXIT_OK;
     // The engine has explained a refusal already, and a missing password was explained by the
     // Password component.
     ShowEngineError(result, true, m_ui, ActiveLanguage());
-    if (!m_document->FailedPath().empty() && result != REFUSED)
-        std::fprintf(stderr, "devadire-cli: %s\n", m_document->FailedPath().c_str());
+    if (!failedPath.empty() && result != REFUSED)
+        std::fprintf(stderr, "devadire-cli: %s\n", failedPath.c_str());
     return ExitCodeForResult(result);
 }
 

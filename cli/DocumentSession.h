@@ -3,7 +3,8 @@
 #include "app/ApplicationCallback.h"
 #include "cli/PasswordSource.h"
 #include "components/CComponentSet.h"
-#include "engine/CDevadireDoc.h"
+#include "document/CDevadireDoc.h"
+#include "document/DocumentInputs.h"
 #include "platform/Interrupt.h"
 #include "platform/TerminalUserInterface.h"
 #include "platform/Wipe.h"
@@ -40,9 +41,11 @@ public:
     // Opens `path` into the working folder. Shows what went wrong and returns the exit code.
     int Load(const std::string& path);
 
-    // A new password for `target`, asked before any plain text is copied anywhere. Empty when
-    // there is none (the Password component said why).
+    // A new password for `target`, asked before anything is written. Empty when there is none
+    // (the Password component said why).
     SecretString AskNewPassword(const std::string& target);
+    // The password of the existing file at `path`, asked with `prompt`.
+    SecretString AskPassword(const std::string& path, const std::string& prompt);
 
     // Whether the user interrupted; says so once. The command then returns EXIT_INTERRUPTED and
     // the session shreds the working folder on its way out.
@@ -51,6 +54,11 @@ public:
     // Shows the message for a document result code (with the failing path where there is one)
     // and returns the tool's exit code for it.
     int Report(int32_t result);
+    // The same for an operation outside the document, with the path it names.
+    int Report(int32_t result, const std::string& failedPath);
+
+    // The engine's notices, shown on the terminal.
+    const EngineCallback& Callback() const { return m_engineCallback; }
 
 private:
     platform::InterruptGuard m_interrupts; // first: guards everything below
@@ -58,6 +66,7 @@ private:
     platform::TerminalUserInterface m_ui;
     CApplicationCallback m_callback;
     CSecureSpace m_space;
+    EngineCallback m_engineCallback;
     std::unique_ptr<CDevadireDoc> m_document;
     bool m_ready = false;
 };

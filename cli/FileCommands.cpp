@@ -67,7 +67,6 @@ int RunPasswd(const std::vector<std::string>& words)
     CDevadireDoc::SaveRequest request;
     request.kind = document.Kind();
     request.target = document.TargetPath();
-    request.keepPassword = true;
     return session.Report(document.Save(request));
 }
 

@@ -2,7 +2,7 @@
 #include "cli/CommandLine.h"
 #include "cli/DocumentSession.h"
 #include "cli/ExitCodes.h"
-#include "engine/WorkFolderFiles.h"
+#include "document/DirectOperations.h"
 #include "platform/FileSystem.h"
 
 #include <cerrno>
@@ -39,26 +39,29 @@ int RunOpen(const std::vector<std::string>& words)
     DocumentSession session(password, ExistingFile(file));
     if (!session.Ready())
         return EXIT_PASSWORD;
-    int loaded = session.Load(file);
+    RestoreRequest request;
+    request.path = file;
+    request.destination = arguments->value("directory").value_or(".");
+    request.existing = arguments->flag("overwrite") ? ExistingFiles::Replace : ExistingFiles::Refuse;
+    request.cancelled = [] { return platform::interruptRequested(); };
+    if (platform::exists(file)) // a missing file is reported without asking for its password
+        request.password = session.AskPassword(file, "Password for " + file + ": ");
     if (session.Interrupted())
         return EXIT_INTERRUPTED;
-    if (loaded != EXIT_OK)
-        return loaded;
-    std::string destination = arguments->value("directory").value_or(".");
-    ExportOptions options;
-    options.overwrite = arguments->flag("overwrite");
-    auto copied = ExportFolder(session.Document().WorkFolder(), destination, options,
-                               [](const std::string&) { return !platform::interruptRequested(); });
+    RestoreOutcome restored = RestoreFiles(request, session.Components(), session.Callback());
     if (session.Interrupted())
         return EXIT_INTERRUPTED;
-    if (copied.isError()) {
-        std::fprintf(stderr, "devadire-cli: %s\n", copied.error().message.c_str());
-        if (copied.error().code == EEXIST && !options.overwrite)
+    if (!restored.problem.message.empty()) {
+        // The destination stopped the restore; whatever was written has gone again.
+        std::fprintf(stderr, "devadire-cli: %s\n", restored.problem.message.c_str());
+        if (restored.problem.code == EEXIST && request.existing == ExistingFiles::Refuse)
             std::fprintf(stderr, "devadire-cli: nothing was written; --overwrite replaces existing files\n");
         return EXIT_IO;
     }
-    std::printf("Restored %llu files (%llu bytes) into %s\n", static_cast<unsigned long long>(copied.value().files),
-                static_cast<unsigned long long>(copied.value().bytes), destination.c_str());
+    if (int reported = session.Report(restored.result, restored.failedPath); reported != EXIT_OK)
+        return reported;
+    std::printf("Restored %llu files (%llu bytes) into %s\n", static_cast<unsigned long long>(restored.files),
+                static_cast<unsigned long long>(restored.bytes), request.destination.c_str());
     return EXIT_OK;
 }
 
@@ -75,7 +78,8 @@ int RunList(const std::vector<std::string>& words)
         return EXIT_PASSWORD;
     CDevadireDoc::LoadRequest request;
     request.path = file;
-    request.prompt = "Password for " + file + ": ";
+    if (platform::exists(file)) // a missing file is reported without asking for its password
+        request.password = session.AskPassword(file, "Password for " + file + ": ");
     std::vector<StoredFile> files;
     if (int listed = session.Report(session.Document().List(request, files)); listed != EXIT_OK)
         return listed;

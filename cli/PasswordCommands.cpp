@@ -348,7 +348,7 @@ public:
             std::fprintf(stderr, "devadire-cli: %s: no such file\n", m_path.c_str());
             return EXIT_IO;
         }
-        int32_t result = m_file.Open(m_path);
+        int32_t result = m_file.Open(m_path, m_session.AskPassword(m_path, CPasswordListFile::OpenPrompt(m_path)));
         if (result != DocumentResult::OK && result != DocumentResult::NO_PASSWORD)
             std::fprintf(stderr, "devadire-cli: %s\n", CPasswordListFile::OpenFailureText(m_path, result).c_str());
         return m_session.Report(result);
@@ -360,7 +360,6 @@ public:
         CDevadireDoc::SaveRequest request;
         request.kind = document.Kind();
         request.target = document.TargetPath();
-        request.keepPassword = true;
         return m_session.Report(m_file.Save(request));
     }
 
@@ -470,10 +469,10 @@ int runNew(const std::vector<std::string>& words)
         return EXIT_PASSWORD;
     CPasswordListFile file(session.Document());
     CDevadireDoc::SaveRequest request;
-    request.force = true;
+    request.when = SaveWhen::Always;
     request.kind = container ? DocumentKind::Container : DocumentKind::Carrier;
     request.target = path;
-    request.prompt = "New password for %s: ";
+    request.password = AskNewPassword(session.Components(), path, "New password for %s: ");
     int result = session.Report(file.Save(request));
     if (result == EXIT_OK)
         std::printf("Started an empty password list in %s\n", path.c_str());

@@ -181,7 +181,8 @@ int runAgreement(const Request& request, const PasswordOptions& password)
     if (!session.Ready())
         return EXIT_PASSWORD;
     CPasswordListFile file(session.Document());
-    int32_t opened = file.Open(request.list);
+    int32_t opened
+        = file.Open(request.list, session.AskPassword(request.list, CPasswordListFile::OpenPrompt(request.list)));
     if (opened != DocumentResult::OK) {
         if (opened != DocumentResult::NO_PASSWORD)
             std::fprintf(stderr, "devadire-cli: %s\n",
@@ -231,7 +232,6 @@ int runAgreement(const Request& request, const PasswordOptions& password)
     CDevadireDoc::SaveRequest save;
     save.kind = document.Kind();
     save.target = document.TargetPath();
-    save.keepPassword = true;
     int code = session.Report(file.Save(save));
     if (code != EXIT_OK)
         return code;

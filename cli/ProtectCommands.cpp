@@ -2,7 +2,7 @@
 #include "cli/CommandLine.h"
 #include "cli/DocumentSession.h"
 #include "cli/ExitCodes.h"
-#include "engine/WorkFolderFiles.h"
+#include "document/DirectOperations.h"
 #include "platform/FileSystem.h"
 
 #include <cstdio>
@@ -33,28 +33,10 @@ const char* HIDE_USAGE
       "The new password is asked twice on the terminal without echo unless --password-file or\n"
       "--password-fd gives it (the first line).\n";
 
-// Copies the sources into the session's working folder; false after a message.
-bool gatherFiles(DocumentSession& session, const std::vector<std::string>& sources)
-{
-    if (!session.Document().EnsureWorkFolder()) {
-        session.Report(DocumentResult::NO_TEMPORARY);
-        return false;
-    }
-    auto copied = ImportIntoFolder(sources, session.Document().WorkFolder(),
-                                   [](const std::string&) { return !platform::interruptRequested(); });
-    if (copied.isError()) {
-        std::fprintf(stderr, "devadire-cli: %s\n", copied.error().message.c_str());
-        return false;
-    }
-    for (const auto& skipped : copied.value().skipped)
-        std::fprintf(stderr, "devadire-cli: not stored (a link or special file): %s\n", skipped.c_str());
-    return true;
-}
-
-// Asks the new password for `named`, copies the sources into the working folder and saves them
-// as `request` says; tells what was stored.
+// Asks the new password for `named`, then stores the sources, read from where they are, as
+// `request` says; tells what was stored.
 int protect(DocumentSession& session, const std::vector<std::string>& sources, const std::string& named,
-            CDevadireDoc::SaveRequest request, const char* verb)
+            ProtectRequest request, const char* verb)
 {
     if (!session.Ready())
         return EXIT_PASSWORD;
@@ -63,19 +45,29 @@ int protect(DocumentSession& session, const std::vector<std::string>& sources, c
         return EXIT_INTERRUPTED;
     if (secret.str().empty())
         return EXIT_PASSWORD;
-    bool gathered = gatherFiles(session, sources);
+    auto roots = RootsForSources(sources);
+    if (roots.isError()) {
+        std::fprintf(stderr, "devadire-cli: %s\n", roots.error().message.c_str());
+        return EXIT_IO;
+    }
+    request.roots = roots.releaseValue();
+    if (std::string holder = SourceHoldingTarget(request.roots, named); !holder.empty()) {
+        std::fprintf(stderr, "devadire-cli: %s lies inside %s, which is being stored; write it elsewhere\n",
+                     named.c_str(), holder.c_str());
+        return EXIT_USAGE;
+    }
+    request.password = secret;
+    request.cancelled = [] { return platform::interruptRequested(); };
+    StoreOutcome stored = ProtectFiles(request, session.Components(), session.UserInterface(), session.Callback());
     if (session.Interrupted())
         return EXIT_INTERRUPTED;
-    if (!gathered)
-        return EXIT_IO;
-    request.force = true;
-    request.password = secret.str();
-    CDevadireDoc& document = session.Document();
-    int result = session.Report(document.Save(request));
+    for (const auto& skipped : stored.payload.skipped)
+        std::fprintf(stderr, "devadire-cli: not stored (a link or special file): %s\n", skipped.c_str());
+    int result = session.Report(stored.result, stored.failedPath);
     if (result == EXIT_OK)
         std::printf("%s %llu bytes (%llu compressed) into %s\n", verb,
-                    static_cast<unsigned long long>(document.BytesIn()),
-                    static_cast<unsigned long long>(document.BytesOut()), document.TargetPath().c_str());
+                    static_cast<unsigned long long>(stored.payload.bytesIn),
+                    static_cast<unsigned long long>(stored.payload.bytesOut), stored.target.c_str());
     return result;
 }
 
@@ -100,7 +92,7 @@ int RunEncrypt(const std::vector<std::string>& words)
     if (!ParsePasswordOptions(*arguments, password))
         return EXIT_USAGE;
     DocumentSession session(password);
-    CDevadireDoc::SaveRequest request;
+    ProtectRequest request;
     request.kind = DocumentKind::Container;
     request.target = *output;
     return protect(session, arguments->positional(), *output, request, "Encrypted");
@@ -140,7 +132,7 @@ int RunHide(const std::vector<std::string>& words)
     if (!ParsePasswordOptions(*arguments, password))
         return EXIT_USAGE;
     DocumentSession session(password, choice);
-    CDevadireDoc::SaveRequest request;
+    ProtectRequest request;
     request.kind = DocumentKind::Carrier;
     if (!newKind)
         request.target = *carrier; // a new carrier is made by the chooser once the size is known

@@ -127,6 +127,7 @@ bool CCryptedCarrier::Open(const std::string& path, OpenMode mode, EngineCallbac
     m_writeFailed = false;
     m_statusRecorded = false;
     m_lengthGiven = dataLength != LENGTH_NOT_GIVEN;
+    m_lengthPending = false;
     m_password = std::move(password);
     WipeString(password);
     struct PasswordWiper
@@ -200,8 +201,11 @@ bool CCryptedCarrier::Open(const std::string& path, OpenMode mode, EngineCallbac
             return Refuse(CANNOT_OPEN);
         if (m_lengthGiven)
             m_remaining = static_cast<uint32_t>(dataLength + 4);
+        // A container whose length is not known yet gets a zero length now and the real one when
+        // it is finished: the zero bytes encrypt to the keystream at that place.
+        m_lengthPending = m_type == CarrierType::Container && !m_lengthGiven;
         uint8_t bytes[4];
-        writeLe32(bytes, m_remaining);
+        writeLe32(bytes, m_lengthPending ? 0 : m_remaining);
         if (!Write(bytes, 4))
             return Refuse(CANNOT_OPEN);
     } else if (mode == OpenMode::Write) {
@@ -318,6 +322,11 @@ bool CCryptedCarrier::Write(const void* buffer, size_t count)
 {
     if (!m_open || m_mode != OpenMode::Write || m_writeFailed)
         return false;
+    if (m_lengthPending && count > m_remaining) {
+        // More than the disk holds: a container whose length is set at the end is never cut short.
+        m_writeFailed = true;
+        return false;
+    }
     count = std::min<size_t>(count, m_remaining);
     if (count == 0)
         return true;
@@ -508,6 +517,8 @@ bool CCryptedCarrier::TransferSamples(uint8_t* stream, size_t count, bool writin
 bool CCryptedCarrier::FinishWrite()
 {
     bool complete = !m_writeFailed && (m_remaining == 0 || !m_lengthGiven);
+    if (complete && m_lengthPending)
+        complete = WriteFinalLength();
     if (complete && m_type == CarrierType::Text && m_lines) {
         // Everything after the last line used for data is copied unchanged, byte for byte.
         if (m_source.seek(m_lines->Consumed()).isError()) {
@@ -553,6 +564,26 @@ bool CCryptedCarrier::FinishWrite()
         return false;
     m_workPath.clear();
     return true;
+}
+
+bool CCryptedCarrier::WriteFinalLength()
+{
+    // The data bytes after the header, plus the 4 bytes of the length field, as a known length gives.
+    uint64_t length = uint64_t(m_totalLength) - m_remaining + 4;
+    if (length > 0xFFFFFFFFull)
+        return false;
+    constexpr uint64_t lengthAt = CONTAINER_TEXT_SIZE + 2;
+    uint8_t keystream[4] = {};
+    if (m_file.seek(lengthAt).isError())
+        return false;
+    auto got = m_file.read(keystream, 4);
+    if (got.isError() || got.value() != 4)
+        return false;
+    uint8_t bytes[4];
+    writeLe32(bytes, static_cast<uint32_t>(length));
+    for (int index = 0; index < 4; ++index)
+        bytes[index] ^= keystream[index];
+    return !m_file.seek(lengthAt).isError() && !m_file.write(bytes, 4).isError();
 }
 
 void CCryptedCarrier::DiscardWorkingCopy()

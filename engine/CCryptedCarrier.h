@@ -53,7 +53,8 @@ public:
     CCryptedCarrier& operator=(const CCryptedCarrier&) = delete;
 
     // password: the user's text (UTF-8); dataLength: bytes that will be written, or to read
-    // without a header; LENGTH_NOT_GIVEN when unknown. containerExtension: ".VEF" when empty.
+    // without a header; LENGTH_NOT_GIVEN when unknown (a container written with a header then
+    // gets the length of what was written when it is closed). containerExtension: ".VEF" when empty.
     [[nodiscard]] bool Open(const std::string& path, OpenMode mode, EngineCallback callback, std::string password,
                             int64_t dataLength, bool withHeader, const std::string& containerExtension = ".VEF",
                             int32_t bitIndex = 0, bool allowConversion = true);
@@ -64,6 +65,8 @@ public:
     [[nodiscard]] bool Write(const void* buffer, size_t count);
     // Finishes the file. For a write, returns true only when the stream was put in place.
     bool Close();
+    // Gives up a write: Close then leaves the target as it was.
+    void Abandon() { m_writeFailed = true; }
 
     CarrierType Type() const { return m_type; }
     uint32_t Capacity() const { return m_capacity; }
@@ -119,6 +122,7 @@ private:
     bool TransferSamples(uint8_t* stream, size_t count, bool writing, size_t& unitsDelivered);
 
     bool FinishWrite();
+    bool WriteFinalLength();
     void DiscardWorkingCopy();
     void ResetCounters();
 
@@ -154,6 +158,7 @@ private:
     uint64_t m_position = 0; // sample carriers: offset of the next cell
     bool m_writeFailed = false;
     bool m_lengthGiven = false;
+    bool m_lengthPending = false; // a container written without a given length: its header is finished at Close
     bool m_open = false;
 };
 

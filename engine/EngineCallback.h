@@ -32,6 +32,7 @@ inline constexpr int32_t OPERATION_END = 5;
 inline constexpr int32_t OPERATION_DONE = 6;
 inline constexpr int32_t SHREDDING = 7;
 inline constexpr int32_t WRONG_PASSWORD = 8; // password and path in the notice's texts
+inline constexpr int32_t PUMP = 9; // between the pieces of a long transfer: keep the user interface alive
 } // namespace EngineKind
 
 inline constexpr int64_t QUESTION_FLAGS = 52; // a yes/no question

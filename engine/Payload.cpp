@@ -1,6 +1,8 @@
 #include "engine/Payload.h"
 
 #include "engine/LittleEndian.h"
+#include "engine/OrderedPool.h"
+#include "engine/PieceCodec.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
@@ -11,9 +13,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
-#include <zlib.h>
 
 namespace devadire {
 
@@ -44,6 +47,29 @@ int32_t clampTime(int64_t seconds)
     return static_cast<int32_t>(std::clamp<int64_t>(seconds, INT32_MIN, INT32_MAX));
 }
 
+// What a worker hands back: the bytes to store or restore next, in order. They may be plain
+// text (or compressed plain text): wiped when they go.
+struct Chunk
+{
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t capacity = 0;
+    size_t length = 0;
+    size_t counted = 0; // compressed file bytes, for the totals
+    bool ok = true;
+
+    explicit Chunk(size_t size = 0)
+        : bytes(size ? std::make_unique<uint8_t[]>(size) : nullptr)
+        , capacity(size)
+    { }
+    Chunk(Chunk&&) = default;
+    Chunk& operator=(Chunk&&) = default;
+    ~Chunk()
+    {
+        if (bytes)
+            WipeBuffer(bytes.get(), capacity);
+    }
+};
+
 PayloadOutcome failure(PayloadStatus status, std::string detail)
 {
     PayloadOutcome outcome;
@@ -54,6 +80,8 @@ PayloadOutcome failure(PayloadStatus status, std::string detail)
 
 // ---- Writing ----------------------------------------------------------------------------------
 
+// Pieces are compressed on worker threads; everything reaches the sink in payload order, from
+// the calling thread.
 class PayloadWriter
 {
 public:
@@ -61,6 +89,23 @@ public:
         : m_sink(sink)
         , m_pump(pump)
     { }
+    ~PayloadWriter() { WipeString(m_pending); }
+
+    // Writes out every chunk still on its way and what waits for the next; false when a chunk
+    // failed or the sink refused bytes.
+    bool Drain()
+    {
+        while (!m_pool.Empty()) {
+            if (!Store(m_pool.Next()))
+                return false;
+        }
+        bool stored = m_pending.empty() || m_sink.Write(m_pending.data(), m_pending.size());
+        WipeString(m_pending);
+        m_pending.clear();
+        if (!stored)
+            m_failure = failure(PayloadStatus::WriteFailed, "file records");
+        return stored;
+    }
 
     bool WriteMarker(int32_t marker)
     {
@@ -88,11 +133,25 @@ public:
         return {};
     }
 
+    PayloadOutcome WriteRoot(const PayloadRoot& root)
+    {
+        // A root may be reached through a link: the user named it.
+        auto entry = platform::entryStatus(root.path, FollowLinks::Yes);
+        if (entry.isError() || entry.value().kind == EntryKind::Missing)
+            return failure(PayloadStatus::SourceUnreadable, root.path);
+        if (entry.value().kind == EntryKind::Folder)
+            return WriteFolder(root.path, root.storedName, 0);
+        if (entry.value().kind == EntryKind::RegularFile && !root.storedName.empty())
+            return WriteFile(root.path, root.storedName, FollowLinks::Yes);
+        m_skipped.push_back(root.path);
+        return {};
+    }
+
     PayloadOutcome WriteFolder(const std::string& folder, const std::string& relative, int depth)
     {
         if (depth > MAX_FOLDER_DEPTH)
             return failure(PayloadStatus::SourceUnreadable, folder);
-        // The working folder itself may be reached through a link. Below it only real folders are entered: a
+        // The root itself may be reached through a link. Below it only real folders are entered: a
         // link put in the place of one after it was seen is refused, not followed.
         auto names = platform::folderEntries(folder, depth == 0 ? FollowLinks::Yes : FollowLinks::No);
         if (names.isError())
@@ -107,8 +166,9 @@ public:
             if (entry.value().kind == EntryKind::Folder)
                 outcome = WriteFolder(path, storedName, depth + 1);
             else if (entry.value().kind == EntryKind::RegularFile)
-                outcome = WriteFile(path, storedName);
-            // Links and special files are not stored: nothing outside the folder gets in.
+                outcome = WriteFile(path, storedName, FollowLinks::No);
+            else
+                m_skipped.push_back(path); // links and special files: nothing outside the folder gets in
             if (outcome.status != PayloadStatus::Ok)
                 return outcome;
         }
@@ -117,11 +177,14 @@ public:
 
     uint64_t BytesIn() const { return m_bytesIn; }
     uint64_t BytesOut() const { return m_bytesOut; }
+    uint64_t Files() const { return m_files; }
+    std::vector<std::string> TakeSkipped() { return std::move(m_skipped); }
+    const PayloadOutcome& Failure() const { return m_failure; }
 
 private:
-    PayloadOutcome WriteFile(const std::string& path, const std::string& relative)
+    PayloadOutcome WriteFile(const std::string& path, const std::string& relative, FollowLinks follow)
     {
-        auto opened = File::open(path, FileMode::Read, FollowLinks::No);
+        auto opened = File::open(path, FileMode::Read, follow);
         if (opened.isError())
             return failure(PayloadStatus::SourceUnreadable, path);
         File& file = opened.value();
@@ -130,59 +193,111 @@ private:
             return failure(PayloadStatus::SourceUnreadable, path);
         if (fileLength.value() > 0xFFFFFFFFull)
             return failure(PayloadStatus::FileTooLarge, path);
-        auto status = platform::getStatus(path);
+        auto status = platform::getStatus(file.path());
         if (status.isError())
             return failure(PayloadStatus::SourceUnreadable, path);
 
         std::string storedPath = platform::toStoredText(relative);
-        if (!WriteMarker(RECORD_FILE) || !WriteCountedString(storedPath))
-            return failure(PayloadStatus::WriteFailed, path);
+        CArchiveWriter record;
+        uint8_t marker[4];
+        writeLe32(marker, static_cast<uint32_t>(RECORD_FILE));
+        record.WriteBytes(marker, 4);
+        record.WriteCountedString(storedPath.data(), storedPath.size());
         uint8_t header[17];
         writeLe32(header, static_cast<uint32_t>(clampTime(status.value().creationTime.seconds)));
         writeLe32(header + 4, static_cast<uint32_t>(clampTime(status.value().modificationTime.seconds)));
         writeLe32(header + 8, static_cast<uint32_t>(clampTime(status.value().accessTime.seconds)));
         writeLe32(header + 12, static_cast<uint32_t>(fileLength.value()));
         header[16] = status.value().attributes;
-        if (!m_sink.Write(header, sizeof header))
-            return failure(PayloadStatus::WriteFailed, path);
+        record.WriteBytes(header, sizeof header);
+        // The record's head goes out in front of the next piece: no job of its own.
+        m_pending.append(reinterpret_cast<const char*>(record.Bytes().data()), record.Bytes().size());
 
-        WipedBuffer plain(PIECE_SIZE);
-        WipedBuffer packed(PIECE_BUFFER_SIZE);
         uint64_t left = fileLength.value();
         while (left > 0) {
             if (m_pump)
                 m_pump();
             size_t want = static_cast<size_t>(std::min<uint64_t>(PIECE_SIZE, left));
-            auto got = file.read(plain.bytes.data(), want);
+            auto plain = std::make_shared<Chunk>(want);
+            auto got = file.read(plain->bytes.get(), want);
             if (got.isError() || got.value() != want)
                 return failure(PayloadStatus::SourceUnreadable, path); // shrank while being read
-            uLongf packedLength = PIECE_BUFFER_SIZE;
-            if (::compress(packed.bytes.data(), &packedLength, plain.bytes.data(), want) != Z_OK)
-                return failure(PayloadStatus::SourceUnreadable, path);
-            uint8_t length[4];
-            writeLe32(length, static_cast<uint32_t>(packedLength));
-            if (!m_sink.Write(length, 4) || !m_sink.Write(packed.bytes.data(), packedLength))
-                return failure(PayloadStatus::WriteFailed, path);
+            plain->length = want;
+            auto prefix = std::make_shared<SecretString>(std::move(m_pending));
+            m_pending.clear();
+            // The piece is stored as its 4-byte length and the zlib stream, after what waited for it.
+            bool emitted = Emit(
+                [plain, prefix]() {
+                    const std::string& before = prefix->str();
+                    Chunk packed(before.size() + 4 + PIECE_BUFFER_SIZE);
+                    std::copy(before.begin(), before.end(), packed.bytes.get());
+                    uint8_t* piece = packed.bytes.get() + before.size();
+                    PieceOutcome outcome
+                        = CompressPiece(plain->bytes.get(), plain->length, piece + 4, PIECE_BUFFER_SIZE);
+                    packed.ok = static_cast<bool>(outcome);
+                    writeLe32(piece, static_cast<uint32_t>(outcome.length));
+                    packed.length = before.size() + 4 + outcome.length;
+                    packed.counted = outcome.length;
+                    return packed;
+                },
+                path);
+            if (!emitted)
+                return Failed(path);
             m_bytesIn += want;
-            m_bytesOut += packedLength;
             left -= want;
             if (m_pump)
                 m_pump();
         }
+        // A file that grew while it was read would be stored cut short: refused.
+        uint8_t probe = 0;
+        auto beyond = file.read(&probe, 1);
+        if (beyond.isError() || beyond.value() != 0)
+            return failure(PayloadStatus::SourceUnreadable, path);
+        ++m_files;
         return {};
     }
 
-    bool WriteCountedString(const std::string& text)
+    // Queues a job whose chunk goes to the sink after every chunk queued before it.
+    template <typename Job> bool Emit(Job job, const std::string& path)
     {
-        CArchiveWriter archive;
-        archive.WriteCountedString(text.data(), text.size());
-        return m_sink.Write(archive.Bytes().data(), archive.Bytes().size());
+        if (m_pool.Full() && !Store(m_pool.Next()))
+            return false;
+        m_pool.Submit(std::move(job));
+        m_paths.push_back(path);
+        return true;
+    }
+
+    bool Store(Chunk chunk)
+    {
+        std::string path = std::move(m_paths.front());
+        m_paths.pop_front();
+        if (!chunk.ok) {
+            m_failure = failure(PayloadStatus::SourceUnreadable, path);
+            return false;
+        }
+        if (!m_sink.Write(chunk.bytes.get(), chunk.length)) {
+            m_failure = failure(PayloadStatus::WriteFailed, path);
+            return false;
+        }
+        m_bytesOut += chunk.counted;
+        return true;
+    }
+
+    PayloadOutcome Failed(const std::string& path)
+    {
+        return m_failure.status != PayloadStatus::Ok ? m_failure : failure(PayloadStatus::WriteFailed, path);
     }
 
     IPayloadSink& m_sink;
     const PumpMessages& m_pump;
     uint64_t m_bytesIn = 0;
     uint64_t m_bytesOut = 0;
+    uint64_t m_files = 0;
+    std::vector<std::string> m_skipped;
+    PayloadOutcome m_failure;
+    std::string m_pending; // bytes that go out in front of the next chunk
+    std::deque<std::string> m_paths; // the file of each chunk on its way, for messages
+    OrderedPool<Chunk> m_pool; // last: its threads end before the members they use go
 };
 
 // ---- Reading ----------------------------------------------------------------------------------
@@ -279,9 +394,9 @@ public:
         return {};
     }
 
-    // Reads one file record. With a working folder the file is restored below it; without one
+    // Reads one file record. With a placement the file is restored through it; without one
     // (listing) its pieces are only checked and the record is added to `listed`.
-    PayloadOutcome ReadFile(const std::string* workFolder, std::vector<StoredFile>* listed)
+    PayloadOutcome ReadFile(IFilePlacement* placement, std::vector<StoredFile>* listed)
     {
         std::string stored;
         if (!ReadCountedString(stored))
@@ -289,61 +404,48 @@ public:
         auto components = safeComponents(stored);
         if (!components)
             return failure(PayloadStatus::Damaged, "file path");
+        StoredFile file;
+        for (size_t index = 0; index < components->size(); ++index)
+            file.path += (index ? "/" : "") + (*components)[index];
 
-        std::string path = workFolder ? *workFolder : std::string();
-        for (size_t index = 0; workFolder && index + 1 < components->size(); ++index) {
-            path += "/" + (*components)[index];
-            auto entry = platform::entryStatus(path, FollowLinks::No);
-            if (!entry.isError() && entry.value().kind != EntryKind::Missing) {
-                if (entry.value().kind != EntryKind::Folder)
-                    return failure(PayloadStatus::Damaged, "file path");
-            } else if (platform::createFolder(path, 0700).isError()) {
-                return failure(PayloadStatus::CannotCreate, path);
-            }
+        File created;
+        std::string path = file.path;
+        if (placement) {
+            PayloadOutcome begun = placement->Begin(*components, created, path);
+            if (begun.status != PayloadStatus::Ok)
+                return begun;
         }
-        if (workFolder)
-            path += "/" + components->back();
 
         uint8_t header[17];
         if (!m_source.Read(header, sizeof header))
-            return failure(PayloadStatus::Damaged, workFolder ? path : stored);
-        StoredFile file;
+            return failure(PayloadStatus::Damaged, path);
         file.creationTime = static_cast<int32_t>(readLe32(header));
         file.modificationTime = static_cast<int32_t>(readLe32(header + 4));
         file.accessTime = static_cast<int32_t>(readLe32(header + 8));
         file.size = readLe32(header + 12);
         file.attributes = header[16];
 
-        if (!workFolder) {
-            for (size_t index = 0; index < components->size(); ++index)
-                file.path += (index ? "/" : "") + (*components)[index];
+        if (!placement) {
             PayloadOutcome outcome = ReadPieces(nullptr, file.size, file.path);
             if (outcome.status == PayloadStatus::Ok)
                 listed->push_back(std::move(file));
             return outcome;
         }
 
-        auto created = File::open(path, FileMode::CreateExclusive, FollowLinks::No);
-        if (created.isError()) {
-            // The same path twice, or a file where a folder must go: not something we wrote.
-            return failure(created.error().code == EEXIST ? PayloadStatus::Damaged : PayloadStatus::CannotCreate, path);
-        }
-        PayloadOutcome outcome = ReadPieces(&created.value(), file.size, path);
-        bool closed = !created.value().close().isError();
+        PayloadOutcome outcome = ReadPieces(&created, file.size, path);
+        bool closed = !created.close().isError();
         if (outcome.status == PayloadStatus::Ok && !closed)
             outcome = failure(PayloadStatus::CannotCreate, path);
         if (outcome.status != PayloadStatus::Ok)
             return outcome;
-
-        (void)platform::setTimes(path, platform::FileTime{file.accessTime, 0},
-                                 platform::FileTime{file.modificationTime, 0}, FollowLinks::No);
-        if (file.attributes & platform::ATTRIBUTE_READ_ONLY)
-            (void)platform::setPermissions(path, 0400, FollowLinks::Yes);
+        placement->Finish(file);
+        ++m_files;
         return {};
     }
 
     uint64_t BytesIn() const { return m_bytesIn; }
     uint64_t BytesOut() const { return m_bytesOut; }
+    uint64_t Files() const { return m_files; }
 
 private:
     bool ReadCountedString(std::string& text)
@@ -373,57 +475,149 @@ private:
     }
 
     // Inflates the pieces of a file of `size` bytes into `file`, or only checks them without one.
+    // The pieces are inflated on worker threads; they are read and written here, in order. A piece
+    // gives at most PIECE_SIZE bytes, so a piece is read only when the ones on their way cannot
+    // complete the file even at full size: nothing beyond the file's own pieces is read.
     PayloadOutcome ReadPieces(File* file, uint32_t size, const std::string& path)
     {
-        WipedBuffer packed(PIECE_BUFFER_SIZE);
-        WipedBuffer plain(PIECE_SIZE);
         uint64_t written = 0;
-        while (written < size) {
-            if (m_pump)
-                m_pump();
-            uint32_t length = 0;
-            if (!ReadUInt32(length) || length == 0 || length > PIECE_BUFFER_SIZE)
-                return failure(PayloadStatus::Damaged, path);
-            if (!m_source.Read(packed.bytes.data(), length))
-                return failure(PayloadStatus::Damaged, path);
-            uLongf plainLength = PIECE_SIZE;
-            if (::uncompress(plain.bytes.data(), &plainLength, packed.bytes.data(), length) != Z_OK || plainLength == 0
-                || written + plainLength > size)
-                return failure(PayloadStatus::Damaged, path);
-            if (file && file->write(plain.bytes.data(), plainLength).isError())
-                return failure(PayloadStatus::CannotCreate, path);
-            written += plainLength;
-            m_bytesIn += plainLength;
-            m_bytesOut += length;
+        size_t inFlight = 0;
+        // A file of one piece is inflated here: handing it to a worker would cost more.
+        bool onWorkers = size > PIECE_SIZE;
+        while (written < size || inFlight > 0) {
+            bool more = written + uint64_t(inFlight) * PIECE_SIZE < size;
+            if (more && (!onWorkers || inFlight < m_pool.Window())) {
+                if (m_pump)
+                    m_pump();
+                uint32_t length = 0;
+                if (!ReadUInt32(length) || length == 0 || length > PIECE_BUFFER_SIZE)
+                    return failure(PayloadStatus::Damaged, path);
+                auto packed = std::make_shared<Chunk>(length);
+                if (!m_source.Read(packed->bytes.get(), length))
+                    return failure(PayloadStatus::Damaged, path);
+                m_bytesOut += length;
+                auto job = [packed]() { return Inflate(*packed); };
+                if (onWorkers) {
+                    m_pool.Submit(job);
+                    ++inFlight;
+                    continue;
+                }
+                if (PayloadStatus placed = Place(job(), file, size, written); placed != PayloadStatus::Ok)
+                    return failure(placed, path);
+                continue;
+            }
+            --inFlight;
+            if (PayloadStatus placed = Place(m_pool.Next(), file, size, written); placed != PayloadStatus::Ok)
+                return failure(placed, path);
         }
         return {};
+    }
+
+    static Chunk Inflate(const Chunk& packed)
+    {
+        Chunk plain(PIECE_SIZE);
+        PieceOutcome outcome = InflatePiece(packed.bytes.get(), packed.capacity, plain.bytes.get(), PIECE_SIZE);
+        plain.ok = static_cast<bool>(outcome);
+        plain.length = outcome.length;
+        return plain;
+    }
+
+    // Writes an inflated piece of a file of `size` bytes: Damaged when it cannot be part of it.
+    PayloadStatus Place(const Chunk& plain, File* file, uint32_t size, uint64_t& written)
+    {
+        if (!plain.ok || plain.length == 0 || written + plain.length > size)
+            return PayloadStatus::Damaged;
+        if (file && file->write(plain.bytes.get(), plain.length).isError())
+            return PayloadStatus::CannotCreate;
+        written += plain.length;
+        m_bytesIn += plain.length;
+        return PayloadStatus::Ok;
     }
 
     IPayloadSource& m_source;
     const PumpMessages& m_pump;
     uint64_t m_bytesIn = 0;
     uint64_t m_bytesOut = 0;
+    uint64_t m_files = 0;
+    OrderedPool<Chunk> m_pool; // last: its threads end before the members they use go
+};
+
+// Files go straight below a working folder: missing folders are made, nothing existing is
+// replaced and no link is followed.
+class WorkFolderPlacement final : public IFilePlacement
+{
+public:
+    explicit WorkFolderPlacement(const std::string& folder)
+        : m_folder(folder)
+    { }
+
+    PayloadOutcome Begin(const std::vector<std::string>& names, File& file, std::string& shownPath) override
+    {
+        std::string path = m_folder;
+        for (size_t index = 0; index + 1 < names.size(); ++index) {
+            path += "/" + names[index];
+            auto entry = platform::entryStatus(path, FollowLinks::No);
+            if (!entry.isError() && entry.value().kind != EntryKind::Missing) {
+                if (entry.value().kind != EntryKind::Folder)
+                    return failure(PayloadStatus::Damaged, "file path");
+            } else if (platform::createFolder(path, 0700).isError()) {
+                return failure(PayloadStatus::CannotCreate, path);
+            }
+        }
+        path += "/" + names.back();
+        shownPath = path;
+        auto created = File::open(path, FileMode::CreateExclusive, FollowLinks::No);
+        if (created.isError()) {
+            // The same path twice, or a file where a folder must go: not something we wrote.
+            return failure(created.error().code == EEXIST ? PayloadStatus::Damaged : PayloadStatus::CannotCreate, path);
+        }
+        file = created.releaseValue();
+        m_current = path;
+        return {};
+    }
+
+    void Finish(const StoredFile& record) override
+    {
+        (void)platform::setTimes(m_current, platform::FileTime{record.accessTime, 0},
+                                 platform::FileTime{record.modificationTime, 0}, FollowLinks::No);
+        if (record.attributes & platform::ATTRIBUTE_READ_ONLY)
+            (void)platform::setPermissions(m_current, 0400, FollowLinks::Yes);
+    }
+
+private:
+    const std::string& m_folder;
+    std::string m_current;
 };
 
 } // namespace
 
-PayloadOutcome WritePayload(IPayloadSink& sink, const CValueNode& tree, const std::string& workFolder,
+PayloadOutcome WritePayload(IPayloadSink& sink, const CValueNode& tree, const std::vector<PayloadRoot>& roots,
                             const PumpMessages& pump)
 {
     PayloadWriter writer(sink, pump);
     PayloadOutcome outcome = writer.WriteTree(tree);
-    if (outcome.status == PayloadStatus::Ok)
-        outcome = writer.WriteFolder(workFolder, "", 0);
+    for (size_t index = 0; index < roots.size() && outcome.status == PayloadStatus::Ok; ++index)
+        outcome = writer.WriteRoot(roots[index]);
+    if (outcome.status == PayloadStatus::Ok && !writer.Drain())
+        outcome = writer.Failure();
     if (outcome.status == PayloadStatus::Ok && !writer.WriteMarker(RECORD_END))
         outcome = failure(PayloadStatus::WriteFailed, "end marker");
     outcome.bytesIn = writer.BytesIn();
     outcome.bytesOut = writer.BytesOut();
+    outcome.files = writer.Files();
+    outcome.skipped = writer.TakeSkipped();
     return outcome;
+}
+
+PayloadOutcome WritePayload(IPayloadSink& sink, const CValueNode& tree, const std::string& workFolder,
+                            const PumpMessages& pump)
+{
+    return WritePayload(sink, tree, std::vector<PayloadRoot>{{workFolder, ""}}, pump);
 }
 
 namespace {
 
-PayloadOutcome readRecords(IPayloadSource& source, CValueNode& tree, const std::string* workFolder,
+PayloadOutcome readRecords(IPayloadSource& source, CValueNode& tree, IFilePlacement* placement,
                            std::vector<StoredFile>* listed, const PumpMessages& pump)
 {
     PayloadReader reader(source, pump);
@@ -439,7 +633,7 @@ PayloadOutcome readRecords(IPayloadSource& source, CValueNode& tree, const std::
         if (marker == RECORD_TREE)
             outcome = reader.ReadTree(tree);
         else if (marker == RECORD_FILE)
-            outcome = reader.ReadFile(workFolder, listed);
+            outcome = reader.ReadFile(placement, listed);
         else if (marker > RECORD_LAST_KNOWN)
             outcome = failure(PayloadStatus::Damaged, "record marker " + std::to_string(marker));
         else
@@ -449,15 +643,23 @@ PayloadOutcome readRecords(IPayloadSource& source, CValueNode& tree, const std::
     }
     outcome.bytesIn = reader.BytesIn();
     outcome.bytesOut = reader.BytesOut();
+    outcome.files = reader.Files();
     return outcome;
 }
 
 } // namespace
 
+PayloadOutcome ReadPayload(IPayloadSource& source, CValueNode& tree, IFilePlacement& placement,
+                           const PumpMessages& pump)
+{
+    return readRecords(source, tree, &placement, nullptr, pump);
+}
+
 PayloadOutcome ReadPayload(IPayloadSource& source, CValueNode& tree, const std::string& workFolder,
                            const PumpMessages& pump)
 {
-    return readRecords(source, tree, &workFolder, nullptr, pump);
+    WorkFolderPlacement placement(workFolder);
+    return readRecords(source, tree, &placement, nullptr, pump);
 }
 
 PayloadOutcome ListPayload(IPayloadSource& source, CValueNode& tree, std::vector<StoredFile>& files,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/File.h"
 #include "values/CValueNode.h"
 
 #include <cstddef>
@@ -75,23 +76,32 @@ struct PayloadOutcome
     std::string detail; // the path or field concerned, for messages and logs
     uint64_t bytesIn = 0; // uncompressed file bytes
     uint64_t bytesOut = 0; // compressed file bytes
+    uint64_t files = 0; // file records written or read
+    std::vector<std::string> skipped; // links and special files met while writing, not stored
 };
 
 // Called between pieces so that a user interface stays responsive.
 using PumpMessages = std::function<void()>;
 
-// Writes marker 1 and the tree, a file record for every regular file below `workFolder` (names
-// in byte order, depth first; symbolic links are not followed and not stored; empty folders leave
-// no trace), and marker 0.
-PayloadOutcome WritePayload(IPayloadSink& sink, const CValueNode& tree, const std::string& workFolder,
+// One file or folder that a payload stores: `path` on the disk, stored under `storedName` ('\'
+// between names). An empty stored name stores a folder's contents at the top of the payload.
+struct PayloadRoot
+{
+    std::string path;
+    std::string storedName;
+};
+
+// Writes marker 1 and the tree, a file record for every regular file of the roots (a folder's
+// names in byte order, depth first; symbolic links below a root are not followed and not stored;
+// empty folders leave no trace), and marker 0. A root itself may be reached through a link. A
+// file that is not the size it had when its record began, when its last piece was read, fails
+// the payload: nothing is stored cut short or with bytes its record does not count.
+PayloadOutcome WritePayload(IPayloadSink& sink, const CValueNode& tree, const std::vector<PayloadRoot>& roots,
                             const PumpMessages& pump = {});
 
-// Reads records until marker 0, restoring files below `workFolder` (which must exist) with their
-// times and read-only attribute, and the tree into `tree`. Nothing is written outside
-// `workFolder`: a stored path that is absolute, holds "..", a drive letter, an empty name or a
-// NUL byte makes the whole payload damaged.
-PayloadOutcome ReadPayload(IPayloadSource& source, CValueNode& tree, const std::string& workFolder,
-                           const PumpMessages& pump = {});
+// Every file below `workFolder`, stored with paths relative to it.
+PayloadOutcome WritePayload(IPayloadSink& sink, const CValueNode& tree, const std::string& workFolder,
+                            const PumpMessages& pump = {});
 
 // A file record as stored: what a listing shows without writing the file anywhere.
 struct StoredFile
@@ -103,6 +113,31 @@ struct StoredFile
     uint32_t size = 0;
     uint8_t attributes = 0;
 };
+
+// Where a reader puts the files it restores. The stored path has been checked already: its names
+// are neither empty, "." nor "..", and it holds no drive letter or NUL byte.
+class IFilePlacement
+{
+public:
+    virtual ~IFilePlacement() = default;
+    // Opens a new, empty file for `names` (the stored path split at its separators) into `file`;
+    // `shownPath` names it in messages. A failure outcome ends the read.
+    virtual PayloadOutcome Begin(const std::vector<std::string>& names, platform::File& file, std::string& shownPath)
+        = 0;
+    // The file was written completely and closed: give it the stored times and attributes.
+    virtual void Finish(const StoredFile& record) = 0;
+};
+
+// Reads records until marker 0, restoring the files through `placement` and the tree into `tree`.
+// A stored path that is absolute, holds "..", a drive letter, an empty name or a NUL byte makes
+// the whole payload damaged.
+PayloadOutcome ReadPayload(IPayloadSource& source, CValueNode& tree, IFilePlacement& placement,
+                           const PumpMessages& pump = {});
+
+// Restores below `workFolder` (which must exist) with the stored times and read-only attribute.
+// Nothing is written outside `workFolder`, and never through a link.
+PayloadOutcome ReadPayload(IPayloadSource& source, CValueNode& tree, const std::string& workFolder,
+                           const PumpMessages& pump = {});
 
 // Reads the payload as ReadPayload does, with the same checks (every piece is inflated), but
 // writes nothing: the stored files are described in `files`, in payload order.

@@ -16,12 +16,11 @@ CPasswordListFile::CPasswordListFile(CDevadireDoc& document)
     : m_document(document)
 { }
 
-int32_t CPasswordListFile::Open(const std::string& path, const std::string& password)
+int32_t CPasswordListFile::Open(const std::string& path, const SecretString& password)
 {
     CDevadireDoc::LoadRequest request;
     request.path = path;
     request.password = password;
-    request.prompt = FormatString(GetString(STRING_OPEN_PASSWORD), path);
     int32_t result = m_document.Load(request);
     if (result != DocumentResult::OK)
         return result;
@@ -41,6 +40,11 @@ int32_t CPasswordListFile::Save(CDevadireDoc::SaveRequest request)
     if (result == DocumentResult::OK)
         m_list.SetModified(false);
     return result;
+}
+
+std::string CPasswordListFile::OpenPrompt(const std::string& path)
+{
+    return FormatString(GetString(STRING_OPEN_PASSWORD), path);
 }
 
 std::string CPasswordListFile::OpenFailureText(const std::string& path, int32_t code)

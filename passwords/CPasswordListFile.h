@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/CDevadireDoc.h"
+#include "document/CDevadireDoc.h"
 #include "passwords/CPasswordList.h"
 
 #include <cstdint>
@@ -22,13 +22,15 @@ public:
     // The file the list was opened from or last saved to.
     const std::string& Path() const { return m_document.TargetPath(); }
 
-    // Opens the list of the file at `path`. An empty password is asked for with string 1288.
-    // Returns a DocumentResult code; on failure the list stays as it was.
-    [[nodiscard]] int32_t Open(const std::string& path, const std::string& password = {});
+    // Opens the list of the file at `path` with `password` (empty: NO_PASSWORD). Returns a
+    // DocumentResult code; on failure the list stays as it was.
+    [[nodiscard]] int32_t Open(const std::string& path, const SecretString& password);
     // Writes the list (and the document's files) as `request` says. On success the list's
     // modified flag is 0.
     [[nodiscard]] int32_t Save(CDevadireDoc::SaveRequest request);
 
+    // String 1288: the prompt for the password of the list at `path`.
+    static std::string OpenPrompt(const std::string& path);
     // String 1203 for a failed open of `path` with `code`.
     static std::string OpenFailureText(const std::string& path, int32_t code);
 

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config
     libgtest-dev libgmock-dev googletest libbenchmark-dev libgmp-dev
-    zlib1g-dev libgif-dev libsodium-dev
+    zlib1g-dev libdeflate-dev libgif-dev libssl-dev libsodium-dev
     imagemagick sox libsox-fmt-base
 )
 

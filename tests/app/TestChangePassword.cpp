@@ -2,7 +2,7 @@
 
 #include "components/CComponentSet.h"
 #include "components/ScriptedComponents.h"
-#include "engine/CDevadireDoc.h"
+#include "document/CDevadireDoc.h"
 #include "platform/ScriptedUserInterface.h"
 #include "shred/CSecureSpace.h"
 #include "tests/support/TempFolder.h"
@@ -77,7 +77,6 @@ TEST(ChangePassword, NothingOpenOrNoPasswordChangesNothing)
 
     // An unchanged document with its old password is not written again.
     CDevadireDoc::SaveRequest again;
-    again.keepPassword = true;
     again.kind = DocumentKind::Container;
     std::string before = test::readFile(target);
     ASSERT_EQ(document.doc.Save(again), DocumentResult::OK);
@@ -107,7 +106,6 @@ TEST(ChangePassword, TheNextSaveRewritesTheFileUnderTheNewPassword)
         EXPECT_EQ(document.ui.messageBoxes()[0].text, "The password has been changed.");
         CDevadireDoc::SaveRequest save;
         save.kind = DocumentKind::Container;
-        save.keepPassword = true;
         ASSERT_EQ(document.doc.Save(save), DocumentResult::OK);
     }
     OpenDocument reader;

@@ -261,3 +261,55 @@ TEST(Payload, RefusingSinkFailsTheWrite)
     writeFile(work.file("big"), std::string(50000, 'z'));
     EXPECT_EQ(WritePayload(sink, CValueNode(), work.path()).status, PayloadStatus::WriteFailed);
 }
+
+// The pieces come back from the worker threads in file order, and each is a zlib stream that
+// uncompress() reads: a plain sequential reader finds every file whole, for every piece count.
+TEST(Payload, PiecesKeepTheirOrderAndZlibReadsThem)
+{
+    const size_t sizes[] = {0, 1, 10000, 10001, 123457};
+    TempFolder folder;
+    std::vector<std::string> contents;
+    for (size_t index = 0; index < std::size(sizes); ++index) {
+        std::string bytes(sizes[index], '\0');
+        for (size_t at = 0; at < bytes.size(); ++at)
+            bytes[at] = static_cast<char>((at * 7919 + index) % 251 ^ (at / 10000));
+        contents.push_back(bytes);
+        writeFile(folder.file("f" + std::to_string(index)), bytes);
+    }
+    MemorySink sink;
+    ASSERT_EQ(WritePayload(sink, CValueNode(), folder.path()).status, PayloadStatus::Ok);
+
+    const std::string& payload = sink.bytesWritten;
+    size_t at = emptyTreePayload().size();
+    auto take32 = [&](size_t& position) {
+        uint32_t value = 0;
+        for (int k = 0; k < 4; ++k)
+            value |= uint32_t(static_cast<uint8_t>(payload.at(position + k))) << (8 * k);
+        position += 4;
+        return value;
+    };
+    for (size_t index = 0; index < contents.size(); ++index) {
+        SCOPED_TRACE(sizes[index]);
+        ASSERT_EQ(take32(at), uint32_t(RECORD_FILE));
+        size_t nameLength = static_cast<uint8_t>(payload.at(at));
+        EXPECT_EQ(payload.substr(at + 1, nameLength), "f" + std::to_string(index));
+        at += 1 + nameLength + 12;
+        ASSERT_EQ(take32(at), sizes[index]);
+        at += 1;
+        std::string restored;
+        while (restored.size() < sizes[index]) {
+            uint32_t length = take32(at);
+            ASSERT_LE(length, PIECE_BUFFER_SIZE);
+            std::string plain(PIECE_SIZE, '\0');
+            uLongf plainLength = plain.size();
+            ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(plain.data()), &plainLength,
+                                 reinterpret_cast<const Bytef*>(payload.data() + at), length),
+                      Z_OK);
+            restored += plain.substr(0, plainLength);
+            at += length;
+        }
+        EXPECT_TRUE(restored == contents[index]);
+    }
+    EXPECT_EQ(take32(at), uint32_t(RECORD_END));
+    EXPECT_EQ(at, payload.size());
+}

@@ -99,7 +99,7 @@ TEST(CPasswordListFile, ListSurvivesAContainerAndACarrier)
             EXPECT_FALSE(writer.file.List().IsModified());
         }
         Document reader;
-        ASSERT_EQ(reader.file.Open(target, "list password"), DocumentResult::OK);
+        ASSERT_EQ(reader.file.Open(target, SecretString("list password")), DocumentResult::OK);
         const CPasswordList& read = reader.file.List();
         EXPECT_FALSE(read.IsModified());
         ASSERT_EQ(read.GetCount(), 2u);
@@ -122,10 +122,10 @@ TEST(CPasswordListFile, FailedOpenKeepsTheListAndSaysWhy)
     }
     Document reader;
     reader.file.List().AddEntry(CPasswordEntry());
-    int32_t result = reader.file.Open(target, "wrong");
+    int32_t result = reader.file.Open(target, SecretString("wrong"));
     EXPECT_NE(result, DocumentResult::OK);
     EXPECT_EQ(reader.file.List().GetCount(), 1u);
-    EXPECT_EQ(reader.file.Open(files.file("missing.vef"), "right") == DocumentResult::OK, false);
+    EXPECT_EQ(reader.file.Open(files.file("missing.vef"), SecretString("right")) == DocumentResult::OK, false);
 
     EXPECT_EQ(CPasswordListFile::OpenFailureText("/a/b.vef", 5), "Could not open file \"/a/b.vef\". Error code 5.");
 }

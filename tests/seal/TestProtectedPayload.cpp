@@ -1,6 +1,6 @@
 #include "engine/CCryptedCarrier.h"
 #include "engine/ProtectedPayload.h"
-#include "engine/ProtectedRead.h"
+#include "document/ProtectedRead.h"
 
 #include "tests/seal/FastKeyDeriver.h"
 #include "tests/support/TempFolder.h"

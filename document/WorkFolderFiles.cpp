@@ -1,4 +1,6 @@
-#include "engine/WorkFolderFiles.h"
+#include "document/WorkFolderFiles.h"
+
+#include "document/DirectOperations.h"
 
 #include "platform/File.h"
 #include "platform/FileSystem.h"
@@ -123,27 +125,14 @@ ErrorOr<CopyTotals> ImportIntoFolder(const std::vector<std::string>& sources, co
                                      const CopyProgress& progress)
 {
     CopyTotals totals;
-    std::set<std::string> names;
+    auto roots = RootsForSources(sources);
+    if (roots.isError())
+        return roots.error();
     std::vector<std::string> trimmedSources;
-    for (const auto& source : sources) {
-        std::string trimmed = source;
-        while (trimmed.size() > 1 && trimmed.back() == '/')
-            trimmed.pop_back();
-        trimmedSources.push_back(trimmed);
-        std::string name = platform::fileName(trimmed);
-        if (name.empty() || name == "." || name == "..")
-            return Error{EINVAL, source + ": name a file or folder by its own name"};
-        if (!names.insert(name).second)
-            return Error{EEXIST, source + ": two sources are both named " + name};
-        if (platform::exists(folder + "/" + name))
-            return Error{EEXIST, folder + "/" + name + " exists already"};
-        auto status = platform::entryStatus(trimmed, FollowLinks::Yes);
-        if (status.isError())
-            return status.error();
-        if (status.value().kind == EntryKind::Missing)
-            return Error{ENOENT, source + ": no such file or folder"};
-        if (status.value().kind != EntryKind::Folder && status.value().kind != EntryKind::RegularFile)
-            return Error{EINVAL, source + ": neither a file nor a folder"};
+    for (const auto& root : roots.value()) {
+        if (platform::exists(folder + "/" + root.storedName))
+            return Error{EEXIST, folder + "/" + root.storedName + " exists already"};
+        trimmedSources.push_back(root.path);
     }
 
     for (const auto& trimmed : trimmedSources) {

@@ -1,4 +1,4 @@
-#include "engine/WorkFolderFiles.h"
+#include "document/WorkFolderFiles.h"
 
 #include "tests/support/TempFolder.h"
 

@@ -1,57 +1,12 @@
-#include "engine/ProtectedRead.h"
+#include "document/ProtectedRead.h"
 
+#include "document/PayloadTransfer.h"
 #include "engine/CCryptedCarrier.h"
 #include "engine/ProtectedPayload.h"
-#include "platform/Wipe.h"
-
-#include <algorithm>
-#include <cstring>
 
 namespace devadire {
 
 namespace {
-
-// The engine's stream as a payload source, read in portions of at most 4096 bytes.
-class EngineSource final : public IPayloadSource
-{
-public:
-    explicit EngineSource(CCryptedCarrier& carrier)
-        : m_carrier(carrier)
-    { }
-    ~EngineSource() override { WipeBuffer(m_buffer, sizeof m_buffer); }
-
-    bool Read(void* bytes, size_t count) override
-    {
-        auto* out = static_cast<uint8_t*>(bytes);
-        while (count > 0) {
-            if (m_at == m_filled && !Fill())
-                return false;
-            const size_t take = std::min(count, m_filled - m_at);
-            std::memcpy(out, m_buffer + m_at, take);
-            m_at += take;
-            out += take;
-            count -= take;
-        }
-        return true;
-    }
-    uint64_t Remaining() const override { return m_carrier.Remaining() + (m_filled - m_at); }
-
-private:
-    bool Fill()
-    {
-        const size_t want = std::min<size_t>(sizeof m_buffer, m_carrier.Remaining());
-        if (want == 0 || m_carrier.Read(m_buffer, want) < want)
-            return false;
-        m_at = 0;
-        m_filled = want;
-        return true;
-    }
-
-    CCryptedCarrier& m_carrier;
-    uint8_t m_buffer[4096] = {};
-    size_t m_at = 0;
-    size_t m_filled = 0;
-};
 
 ProtectedReadOutcome ReadSealed(const std::string& path, const std::string& password, const PayloadReader& readPayload,
                                 const KeyDeriver& derive)
@@ -96,7 +51,7 @@ ProtectedReadOutcome ReadProtectedPayload(const std::string& path, const std::st
         outcome.status = ProtectedReadStatus::Refused;
         return outcome;
     }
-    EngineSource engine(carrier);
+    CarrierSource engine(carrier);
     VerifyingPayloadSource source(engine, PlainStreamHeader(password, carrier.Version(), carrier.Remaining()));
     outcome.payload = readPayload(source);
     source.Drain();

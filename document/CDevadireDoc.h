@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/DocumentKind.h"
 #include "engine/CSha1.h"
 #include "engine/DocumentResult.h"
 #include "engine/EngineCallback.h"
@@ -22,23 +23,25 @@ namespace platform {
 class IUserInterface;
 }
 
-enum class DocumentKind : int32_t {
-    None = 0,
-    Container = 1,
-    Carrier = 2,
+// When a save writes the target.
+enum class SaveWhen {
+    Changed, // only when a file, the tree or the password changed since the last load or save
+    Always,
 };
 
 // The one protected file a user works on: its files live decrypted in a private working folder
 // (the Secure Space, shredded when the document is reset), its other items in a node tree.
 //
-// Operations return the codes of DocumentResult (app/EngineMessages.h shows them). A failed load
-// or save puts the document back as it was before (the snapshot), and the engine never replaces
-// a target with a half-written stream.
+// The caller resolves what the user must be asked (the file, the password) before an operation;
+// the document loads, saves, lists, checks and changes passwords. Operations return the codes of
+// DocumentResult (app/EngineMessages.h shows them). A failed load or save puts the document back
+// as it was before, and the engine never replaces a target with a half-written stream.
 class CDevadireDoc
 {
 public:
-    // The components are used for passwords, carrier choice and conversion; the Secure Space
-    // holds the working folder; the callback receives the engine's and the operations' notices.
+    // The components serve carriers only (the chooser's checks, the graphic converter); the Secure
+    // Space holds the working folder; the callback is the one channel of the engine's and the
+    // operations' notices and progress, PUMP between pieces included.
     CDevadireDoc(CComponentSet& components, CSecureSpace& secureSpace, platform::IUserInterface& ui,
                  EngineCallback callback);
     ~CDevadireDoc();
@@ -47,9 +50,9 @@ public:
 
     struct LoadRequest
     {
-        std::optional<std::string> path; // none: the carrier chooser picks the file
-        SecretString password; // empty: asked with the Password component
-        std::string prompt; // for the Password dialog
+        std::string path;
+        std::string temporaryCopy; // the carrier chooser's converted copy of `path`, shredded afterwards
+        SecretString password; // empty: NO_PASSWORD
     };
     [[nodiscard]] int32_t Load(const LoadRequest& request);
 
@@ -59,12 +62,10 @@ public:
 
     struct SaveRequest
     {
-        bool force = false; // write even when nothing changed
+        SaveWhen when = SaveWhen::Changed;
         DocumentKind kind = DocumentKind::Container;
-        std::optional<std::string> target; // none: the open file (or the carrier chooser)
-        bool keepPassword = false; // use the document's password instead of asking
-        SecretString password; // given password (empty: ask or keep)
-        std::string prompt; // for the Password dialog; "%s" is the file name
+        std::optional<std::string> target; // none: the open file (or, for a carrier, the chooser's pick)
+        SecretString password; // empty: the document's own password
     };
     [[nodiscard]] int32_t Save(const SaveRequest& request);
 
@@ -100,37 +101,36 @@ public:
     // The path of the last file that made an operation fail, for messages.
     const std::string& FailedPath() const { return m_failedPath; }
 
-    void SetPumpMessages(PumpMessages pump) { m_pump = std::move(pump); }
-
 private:
+    // What a failed operation puts back.
     struct Snapshot
     {
         std::string displayName;
-        std::string password;
+        SecretString password;
         std::string targetPath;
         std::string tempCopyPath;
         DocumentKind kind = DocumentKind::None;
         Sha1Digest fingerprint{};
     };
+    class RestoreGuard;
 
-    int32_t ObtainSource(const LoadRequest& request, std::string& path, std::string& tempCopy, SecretString& password);
-    void TakeSnapshot();
-    void RestoreSnapshot();
+    Snapshot TakeSnapshot() const;
+    void Restore(const Snapshot& snapshot);
+    int32_t CheckSource(const LoadRequest& request);
     int32_t Notify(int32_t kind, int64_t first);
     std::optional<Sha1Digest> FolderFingerprint();
     bool EmptyWorkFolder();
     void ShredTemporaryCopy();
-    int32_t PayloadFailure(const PayloadOutcome& outcome);
 
     CComponentSet& m_components;
     CSecureSpace& m_secureSpace;
     platform::IUserInterface& m_ui;
     EngineCallback m_callback;
-    PumpMessages m_pump;
+    PumpMessages m_pump; // PUMP notices through m_callback
 
     CValueNode m_tree;
     std::string m_displayName;
-    std::string m_password;
+    SecretString m_password;
     std::string m_targetPath;
     std::string m_tempCopyPath;
     DocumentKind m_kind = DocumentKind::None;
@@ -139,7 +139,6 @@ private:
     uint64_t m_bytesIn = 0;
     uint64_t m_bytesOut = 0;
     std::string m_failedPath;
-    Snapshot m_snapshot;
 };
 
 } // namespace devadire

@@ -1,10 +1,11 @@
-#include "engine/CDevadireDoc.h"
+#include "document/CDevadireDoc.h"
 
-#include "CarrierTestHelpers.h"
 #include "components/CComponentSet.h"
 #include "components/ScriptedComponents.h"
+#include "document/DocumentInputs.h"
 #include "platform/ScriptedUserInterface.h"
 #include "shred/CSecureSpace.h"
+#include "tests/engine/CarrierTestHelpers.h"
 #include "tests/support/CarrierMaker.h"
 #include "tests/support/TempFolder.h"
 #include "values/CArchiveWriter.h"
@@ -27,7 +28,11 @@ struct Document
 {
     Document()
         : space(WipeSettings{&ui, platform::Language::English, 4096, {}}, platform::RegistryStore(home.path()))
-        , doc(components, space, ui, recorder.callback())
+        , doc(components, space, ui, [this](const EngineNotice& notice) {
+            if (notice.kind == EngineKind::PUMP && onPump)
+                onPump();
+            return record(notice);
+        })
     {
         components.SetPasswordFactory([this] { return password; });
         components.SetCarrierCreatorFactory([this] { return chooser; });
@@ -55,6 +60,8 @@ struct Document
     TempFolder home;
     platform::ScriptedUserInterface ui;
     Recorder recorder;
+    EngineCallback record = recorder.callback();
+    std::function<void()> onPump; // called for every PUMP notice
     CComponentSet components;
     std::shared_ptr<CScriptedPasswordComponent> password = std::make_shared<CScriptedPasswordComponent>();
     std::shared_ptr<CAcceptingCarrierCreator> chooser = std::make_shared<CAcceptingCarrierCreator>();
@@ -152,7 +159,6 @@ TEST(CDevadireDoc, UnchangedSaveLeavesTheTargetAloneAndANewPasswordRewritesIt)
 
     CDevadireDoc::SaveRequest again;
     again.kind = DocumentKind::Container;
-    again.keepPassword = true;
     ASSERT_EQ(document.doc.Save(again), DocumentResult::OK);
     struct stat st
     {
@@ -179,11 +185,12 @@ TEST(CDevadireDoc, PasswordsComeFromThePasswordComponent)
     document.password->QueueCancel();
     CDevadireDoc::SaveRequest request;
     request.target = target;
-    request.prompt = "Password for %s";
+    request.password = AskNewPassword(document.components, target, "Password for %s");
     EXPECT_EQ(document.doc.Save(request), DocumentResult::NO_PASSWORD);
     EXPECT_FALSE(platform::exists(target));
 
     document.password->QueuePassword("typed");
+    request.password = AskNewPassword(document.components, target, "Password for %s");
     EXPECT_EQ(document.doc.Save(request), DocumentResult::OK);
     ASSERT_EQ(document.password->Runs().size(), 2u);
     EXPECT_EQ(document.password->Runs()[1].GetText(1), "Password for asked.vef");
@@ -193,6 +200,7 @@ TEST(CDevadireDoc, PasswordsComeFromThePasswordComponent)
     reader.password->QueuePassword("typed");
     CDevadireDoc::LoadRequest load;
     load.path = target;
+    load.password = AskExistingPassword(reader.components, target, "Password for " + target);
     EXPECT_EQ(reader.doc.Load(load), DocumentResult::OK);
     EXPECT_EQ(reader.password->Runs()[0].GetByte(100), 1) << "the password of existing data";
 }
@@ -252,19 +260,19 @@ TEST(CDevadireDoc, CarrierTooSmallIsRefusedByTheEngine)
     EXPECT_EQ(readFile(picture), original);
 }
 
-// A file that grows or shrinks between the length pass and the writing pass fails the save; the
-// stream is never cut short and the old container stays.
+// A file that grows or shrinks while it is read fails the save; the stream is never cut short and
+// the old container stays.
 TEST(CDevadireDoc, FileChangingDuringTheSaveFailsIt)
 {
     struct Case
     {
         const char* what;
-        int atPump; // the dry run pumps twice per piece: 6 calls for three pieces
+        int atPump; // the writer pumps before and after each piece: 6 calls for three pieces
         size_t newSize;
     };
     const Case cases[] = {
-        {"grows after the length pass", 6, 60000},
-        {"shrinks while it is written", 8, 5000},
+        {"grows after its last piece was read", 6, 60000},
+        {"shrinks while it is read", 2, 5000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -276,10 +284,10 @@ TEST(CDevadireDoc, FileChangingDuringTheSaveFailsIt)
         std::string changing = document.doc.WorkFolder() + "/changing";
         writeFile(changing, patternData(30000));
         int pumps = 0;
-        document.doc.SetPumpMessages([&] {
+        document.onPump = [&] {
             if (++pumps == c.atPump)
                 writeFile(changing, patternData(c.newSize, 77));
-        });
+        };
         EXPECT_NE(document.save(target, DocumentKind::Container, "pw"), DocumentResult::OK);
         EXPECT_TRUE(readFile(target) == "the previous container");
     }

@@ -1,0 +1,188 @@
+#include "document/DirectOperations.h"
+
+#include "components/ComponentCalls.h"
+#include "engine/CCryptedCarrier.h"
+#include "engine/DocumentResult.h"
+#include "platform/FileSystem.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+
+namespace devadire {
+
+using namespace DocumentResult;
+using platform::EntryKind;
+using platform::FollowLinks;
+
+namespace {
+
+constexpr uint64_t LARGEST_FILE = 0xFFFFFFFFull; // the file record's size field is 32 bits
+
+// The first file of 4 GiB or more below `path`, found before anything is written.
+std::string firstTooLarge(const std::string& path, bool followLink, int depth)
+{
+    auto status = platform::entryStatus(path, followLink ? FollowLinks::Yes : FollowLinks::No);
+    if (status.isError() || depth > 256)
+        return {};
+    if (status.value().kind == EntryKind::RegularFile)
+        return status.value().size > LARGEST_FILE ? path : std::string();
+    if (status.value().kind != EntryKind::Folder)
+        return {};
+    auto names = platform::folderEntries(path, followLink ? FollowLinks::Yes : FollowLinks::No);
+    if (names.isError())
+        return {};
+    for (const auto& name : names.value()) {
+        std::string found = firstTooLarge(path + "/" + name, false, depth + 1);
+        if (!found.empty())
+            return found;
+    }
+    return {};
+}
+
+// Refuses further bytes once the user cancelled.
+class CancellableSink final : public IPayloadSink
+{
+public:
+    CancellableSink(IPayloadSink& inner, const std::function<bool()>& cancelled)
+        : m_inner(inner)
+        , m_cancelled(cancelled)
+    { }
+    bool Write(const void* bytes, size_t count) override
+    {
+        if (m_cancelled && m_cancelled())
+            return false;
+        return m_inner.Write(bytes, count);
+    }
+
+private:
+    IPayloadSink& m_inner;
+    const std::function<bool()>& m_cancelled;
+};
+
+} // namespace
+
+ErrorOr<std::vector<PayloadRoot>> RootsForSources(const std::vector<std::string>& sources)
+{
+    std::vector<PayloadRoot> roots;
+    std::set<std::string> names;
+    for (const auto& source : sources) {
+        std::string trimmed = source;
+        while (trimmed.size() > 1 && trimmed.back() == '/')
+            trimmed.pop_back();
+        std::string name = platform::fileName(trimmed);
+        if (name.empty() || name == "." || name == "..")
+            return Error{EINVAL, source + ": name a file or folder by its own name"};
+        if (!names.insert(name).second)
+            return Error{EEXIST, source + ": two sources are both named " + name};
+        auto status = platform::entryStatus(trimmed, FollowLinks::Yes);
+        if (status.isError())
+            return status.error();
+        if (status.value().kind == EntryKind::Missing)
+            return Error{ENOENT, source + ": no such file or folder"};
+        if (status.value().kind != EntryKind::Folder && status.value().kind != EntryKind::RegularFile)
+            return Error{EINVAL, source + ": neither a file nor a folder"};
+        roots.push_back({trimmed, name});
+    }
+    // Stored in name order, as a folder holding them would be.
+    std::sort(roots.begin(), roots.end(),
+              [](const PayloadRoot& a, const PayloadRoot& b) { return a.storedName < b.storedName; });
+    return roots;
+}
+
+std::string SourceHoldingTarget(const std::vector<PayloadRoot>& roots, const std::string& target)
+{
+    std::string folder = platform::resolvedPath(platform::parentFolder(target)) + "/";
+    for (const auto& root : roots) {
+        auto status = platform::entryStatus(root.path, FollowLinks::Yes);
+        if (status.isError() || status.value().kind != EntryKind::Folder)
+            continue;
+        std::string source = platform::resolvedPath(root.path) + "/";
+        if (folder.compare(0, source.size(), source) == 0)
+            return root.path;
+    }
+    return {};
+}
+
+StoreOutcome ProtectFiles(const ProtectRequest& request, CComponentSet& components, platform::IUserInterface& ui,
+                          const EngineCallback& callback)
+{
+    for (const auto& root : request.roots) {
+        std::string tooLarge = firstTooLarge(root.path, true, 0);
+        if (!tooLarge.empty()) {
+            StoreOutcome outcome;
+            outcome.result = FILE_TOO_LARGE;
+            outcome.failedPath = tooLarge;
+            return outcome;
+        }
+    }
+    StoreRequest store;
+    store.kind = request.kind;
+    store.target = request.target;
+    store.password = request.password;
+    CValueNode tree;
+    return StorePayload(
+        store,
+        [&](IPayloadSink& sink) {
+            CancellableSink cancellable(sink, request.cancelled);
+            return WritePayload(cancellable, tree, request.roots, PumpThrough(callback));
+        },
+        components, ui, callback);
+}
+
+RestoreOutcome RestoreFiles(const RestoreRequest& request, CComponentSet& components, const EngineCallback& callback)
+{
+    RestoreOutcome outcome;
+    if (request.path.empty() || !platform::exists(request.path)) {
+        outcome.result = NOT_ACCESSIBLE;
+        return outcome;
+    }
+    std::string updated, second;
+    if (!CheckChosenCarrier(components, request.path, 0, 0, updated, second)) {
+        outcome.result = CARRIER_NOT_READY;
+        return outcome;
+    }
+    if (request.password.str().empty()) {
+        outcome.result = NO_PASSWORD;
+        return outcome;
+    }
+    CCryptedCarrier carrier;
+    if (!carrier.Open(request.path, OpenMode::Read, callback, request.password.str(), LENGTH_NOT_GIVEN, true, "VEF", 0,
+                      true)) {
+        carrier.Close();
+        outcome.result = REFUSED;
+        return outcome;
+    }
+
+    StagedPlacement placement(request.destination, request.existing, request.cancelled);
+    if (auto prepared = placement.Prepare(); prepared.isError()) {
+        carrier.Close();
+        outcome.result = NO_TEMPORARY;
+        outcome.problem = prepared.error();
+        outcome.failedPath = request.destination;
+        return outcome;
+    }
+    SendNotice(callback, EngineKind::OPERATION_BEGIN, 0);
+    CarrierSource source(carrier);
+    CValueNode tree;
+    PayloadOutcome read = ReadPayload(source, tree, placement, PumpThrough(callback));
+    carrier.Close();
+    if (read.status == PayloadStatus::Ok) {
+        if (auto committed = placement.Commit(); committed.isError()) {
+            outcome.result = NO_TEMPORARY;
+            outcome.problem = committed.error();
+        }
+    } else {
+        (void)placement.Discard();
+        outcome.result = ResultForPayload(read);
+        outcome.failedPath = read.detail;
+        if (placement.Stopped())
+            outcome.problem = placement.Problem();
+    }
+    SendNotice(callback, EngineKind::OPERATION_END, 0);
+    outcome.files = read.files;
+    outcome.bytes = read.bytesIn;
+    return outcome;
+}
+
+} // namespace devadire

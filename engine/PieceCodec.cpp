@@ -1,0 +1,131 @@
+#include "engine/PieceCodec.h"
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+namespace devadire {
+
+namespace {
+
+// libdeflate against zlib, both at level 6, on 10000-byte pieces (one core, Release, see
+// bench/BenchPieceCodec.cpp): libdeflate packs about 2 to 3 times as fast on text, 1.3 to 2 times
+// on random bytes (both store them, 10011 bytes a piece) and is on a par on zeros; it inflates 2
+// to 3 times as fast. Its streams are 0.3 % smaller on program source, 3 % smaller on zeros and
+// 3 % larger on text made of a few repeated words. So libdeflate serves every piece, and zlib is
+// kept for the streams libdeflate refuses (uncompress() stays the reference for what a valid
+// piece is) and for a thread whose libdeflate state could not be allocated.
+constexpr int COMPRESSION_LEVEL = 6;
+
+// One compressor and one decompressor per thread, made on first use and freed when the thread
+// ends. libdeflate's state is not shareable between threads.
+struct ThreadCodecs
+{
+    ThreadCodecs() = default;
+    ThreadCodecs(const ThreadCodecs&) = delete;
+    ThreadCodecs& operator=(const ThreadCodecs&) = delete;
+    ~ThreadCodecs()
+    {
+        libdeflate_free_compressor(compressor);
+        libdeflate_free_decompressor(decompressor);
+    }
+
+    libdeflate_compressor* compressor = nullptr;
+    libdeflate_decompressor* decompressor = nullptr;
+};
+
+ThreadCodecs& threadCodecs()
+{
+    thread_local ThreadCodecs codecs;
+    return codecs;
+}
+
+PieceOutcome succeeded(size_t length)
+{
+    return PieceOutcome{PieceStatus::Ok, length};
+}
+
+PieceOutcome failed(PieceStatus status)
+{
+    return PieceOutcome{status, 0};
+}
+
+PieceOutcome compressWithZlib(const uint8_t* plain, size_t plainLength, uint8_t* packed, size_t packedCapacity)
+{
+    uLongf packedLength = static_cast<uLongf>(packedCapacity);
+    switch (::compress2(packed, &packedLength, plain, static_cast<uLong>(plainLength), COMPRESSION_LEVEL)) {
+    case Z_OK:
+        return succeeded(packedLength);
+    case Z_MEM_ERROR:
+        return failed(PieceStatus::OutOfMemory);
+    default:
+        return failed(PieceStatus::TooLarge);
+    }
+}
+
+PieceOutcome inflateWithZlib(const uint8_t* packed, size_t packedLength, uint8_t* plain, size_t plainCapacity)
+{
+    uLongf plainLength = static_cast<uLongf>(plainCapacity);
+    uLong consumed = static_cast<uLong>(packedLength);
+    switch (::uncompress2(plain, &plainLength, packed, &consumed)) {
+    case Z_OK:
+        return succeeded(plainLength);
+    case Z_MEM_ERROR:
+        return failed(PieceStatus::OutOfMemory);
+    case Z_BUF_ERROR:
+        // uncompress2() reports a stream cut short as Z_DATA_ERROR; this one means a full output.
+        return failed(PieceStatus::TooLarge);
+    default:
+        return failed(PieceStatus::Damaged);
+    }
+}
+
+} // namespace
+
+const char* PieceStatusText(PieceStatus status)
+{
+    switch (status) {
+    case PieceStatus::Ok:
+        return "no error";
+    case PieceStatus::TooLarge:
+        return "the piece is larger than allowed";
+    case PieceStatus::Damaged:
+        return "the compressed piece is damaged";
+    case PieceStatus::OutOfMemory:
+        return "not enough memory to compress or inflate a piece";
+    }
+    return "unknown piece status";
+}
+
+PieceOutcome CompressPiece(const uint8_t* plain, size_t plainLength, uint8_t* packed, size_t packedCapacity)
+{
+    if (plainLength > PIECE_PLAIN_LIMIT)
+        return failed(PieceStatus::TooLarge);
+    ThreadCodecs& codecs = threadCodecs();
+    if (!codecs.compressor)
+        codecs.compressor = libdeflate_alloc_compressor(COMPRESSION_LEVEL);
+    if (!codecs.compressor)
+        return compressWithZlib(plain, plainLength, packed, packedCapacity);
+    const size_t length = libdeflate_zlib_compress(codecs.compressor, plain, plainLength, packed, packedCapacity);
+    return length == 0 ? failed(PieceStatus::TooLarge) : succeeded(length);
+}
+
+PieceOutcome InflatePiece(const uint8_t* packed, size_t packedLength, uint8_t* plain, size_t plainCapacity)
+{
+    ThreadCodecs& codecs = threadCodecs();
+    if (!codecs.decompressor)
+        codecs.decompressor = libdeflate_alloc_decompressor();
+    if (!codecs.decompressor)
+        return inflateWithZlib(packed, packedLength, plain, plainCapacity);
+    size_t plainLength = 0;
+    switch (libdeflate_zlib_decompress(codecs.decompressor, packed, packedLength, plain, plainCapacity, &plainLength)) {
+    case LIBDEFLATE_SUCCESS:
+        return succeeded(plainLength);
+    case LIBDEFLATE_INSUFFICIENT_SPACE:
+        return failed(PieceStatus::TooLarge);
+    default:
+        // zlib has the last word on what it accepts, so that every piece it ever wrote opens.
+        return inflateWithZlib(packed, packedLength, plain, plainCapacity);
+    }
+}
+
+} // namespace devadire

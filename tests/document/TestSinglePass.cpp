@@ -1,0 +1,170 @@
+#include "document/PayloadTransfer.h"
+
+#include "engine/CCryptedCarrier.h"
+#include "engine/DocumentResult.h"
+#include "tests/document/DocumentTestSupport.h"
+#include "tests/engine/CarrierTestHelpers.h"
+#include "tests/support/CarrierMaker.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace devadire;
+using namespace devadire::test;
+
+namespace {
+
+// The target as it is written by the engine when the payload's length is given up front.
+std::string writtenWithKnownLength(const std::string& path, const std::string& password, const std::string& payload)
+{
+    CCryptedCarrier carrier;
+    EXPECT_TRUE(carrier.Open(path, OpenMode::Write, {}, password, static_cast<int64_t>(payload.size()), true));
+    EXPECT_TRUE(carrier.Write(payload.data(), payload.size()));
+    EXPECT_TRUE(carrier.Close());
+    return readFile(path);
+}
+
+} // namespace
+
+// One pass (the container's length set in place at the end, the carrier's payload held in memory)
+// gives exactly the bytes that the engine writes when it is told the length first.
+TEST(SinglePass, TargetIsByteIdenticalToOneWrittenWithTheKnownLength)
+{
+    struct Case
+    {
+        const char* name;
+        std::string carrier; // empty: a container
+        size_t fileSize; // 0: no file, only the tree
+    };
+    const Case cases[] = {
+        {"box.vef", "", 0},
+        {"box.vef", "", 4090}, // the payload ends inside the first 4096-byte transfer
+        {"box.vef", "", 250000},
+        {"picture.bmp", makeBitmap(24, 300, 200), 20000},
+        {"sound.wav", makeWav(16, 2, 1200000), 30001},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.fileSize));
+        TempFolder files;
+        TempFolder source;
+        if (c.fileSize > 0) {
+            ASSERT_EQ(::mkdir(source.file("inner").c_str(), 0700), 0);
+            writeFile(source.file("inner/data"), patternData(c.fileSize, 9));
+            writeFile(source.file("text"), std::string(c.fileSize, 'q'));
+        }
+        StringSink expected;
+        CValueNode tree;
+        ASSERT_EQ(WritePayload(expected, tree, source.path()).status, PayloadStatus::Ok);
+
+        std::string known = files.file(std::string("known-") + c.name);
+        std::string single = files.file(c.name);
+        if (!c.carrier.empty()) {
+            writeFile(known, c.carrier);
+            writeFile(single, c.carrier);
+        }
+        std::string knownBytes = writtenWithKnownLength(known, "same password", expected.text);
+
+        Components components;
+        StoreRequest request;
+        request.kind = c.carrier.empty() ? DocumentKind::Container : DocumentKind::Carrier;
+        request.target = single;
+        request.password = SecretString("same password");
+        StoreOutcome outcome
+            = StorePayload(request, [&](IPayloadSink& sink) { return WritePayload(sink, tree, source.path()); },
+                           components.set, components.ui, {});
+        ASSERT_EQ(outcome.result, DocumentResult::OK);
+        EXPECT_EQ(outcome.length, expected.text.size());
+        EXPECT_TRUE(readFile(single) == knownBytes) << "the single pass wrote other bytes";
+    }
+}
+
+// A container's payload that fails part-way leaves no container and no temporary file.
+TEST(SinglePass, FailedContainerPayloadLeavesNothing)
+{
+    TempFolder files;
+    Components components;
+    StoreRequest request;
+    request.target = files.file("never.vef");
+    request.password = SecretString("pw");
+    StoreOutcome outcome = StorePayload(request,
+                                        [](IPayloadSink& sink) {
+                                            std::string half(50000, 'h');
+                                            EXPECT_TRUE(sink.Write(half.data(), half.size()));
+                                            PayloadOutcome failed;
+                                            failed.status = PayloadStatus::SourceUnreadable;
+                                            failed.detail = "a file that changed";
+                                            return failed;
+                                        },
+                                        components.set, components.ui, {});
+    EXPECT_EQ(outcome.result, DocumentResult::NOT_ACCESSIBLE);
+    EXPECT_EQ(outcome.failedPath, "a file that changed");
+    EXPECT_TRUE(folderContents(files.path()).empty());
+}
+
+// The memory that holds a carrier's payload is bounded by the carrier: a payload too large for it
+// stops being compressed, and the engine refuses the carrier with its own message.
+TEST(SinglePass, CarrierTooSmallStopsThePayloadAndTheEngineSaysWhy)
+{
+    TempFolder files;
+    std::string picture = files.file("small.bmp");
+    std::string original = makeBitmap(24, 16, 16);
+    writeFile(picture, original);
+    Components components;
+    Recorder recorder;
+    StoreRequest request;
+    request.kind = DocumentKind::Carrier;
+    request.target = picture;
+    request.password = SecretString("pw");
+    uint64_t offered = 0;
+    StoreOutcome outcome = StorePayload(
+        request,
+        [&](IPayloadSink& sink) {
+            std::string piece(1000, 'p');
+            PayloadOutcome result;
+            while (offered < 10'000'000) {
+                if (!sink.Write(piece.data(), piece.size())) {
+                    result.status = PayloadStatus::WriteFailed;
+                    break;
+                }
+                offered += piece.size();
+            }
+            return result;
+        },
+        components.set, components.ui, recorder.callback());
+    EXPECT_EQ(outcome.result, DocumentResult::REFUSED);
+    EXPECT_EQ(recorder.messages(), std::vector<int64_t>{EngineMessageCode::CARRIER_TOO_SMALL});
+    EXPECT_LT(offered, 2000u) << "the payload was not stopped at the carrier's capacity";
+    EXPECT_EQ(readFile(picture), original);
+}
+
+// An 8-bit bitmap holds more once it is converted to 24 bits, which the engine offers while it
+// writes: a payload that fits only the converted picture is not stopped at the smaller size.
+TEST(SinglePass, CarrierBoundLeavesRoomForAConversion)
+{
+    TempFolder files;
+    std::string picture = files.file("plasma.bmp");
+    writeFile(picture, readFile(std::string(DEVADIRE_TEST_DATA) + "/engine/plasma_8bit.bmp"));
+    int64_t unconverted = EngineCarrierCapacity(picture);
+    ASSERT_GT(unconverted, 0);
+    std::string payload = patternData(static_cast<size_t>(unconverted) + 40, 5);
+    Components components;
+    Recorder recorder;
+    recorder.answers.push_back(ANSWER_YES);
+    StoreRequest request;
+    request.kind = DocumentKind::Carrier;
+    request.target = picture;
+    request.password = SecretString("pw");
+    StoreOutcome outcome = StorePayload(
+        request,
+        [&](IPayloadSink& sink) {
+            PayloadOutcome result;
+            if (!sink.Write(payload.data(), payload.size()))
+                result.status = PayloadStatus::WriteFailed;
+            return result;
+        },
+        components.set, components.ui, recorder.callback());
+    ASSERT_EQ(outcome.result, DocumentResult::OK);
+    EXPECT_EQ(readStream(picture, "pw"), payload);
+}
