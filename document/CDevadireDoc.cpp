@@ -167,19 +167,20 @@ int32_t CDevadireDoc::List(const LoadRequest& request, std::vector<StoredFile>& 
     m_failedPath.clear();
     if (int32_t checked = CheckSource(request); checked != OK)
         return checked;
-    CCryptedCarrier carrier;
-    int32_t result = REFUSED;
-    if (carrier.Open(request.path, OpenMode::Read, m_callback, request.password.str(), LENGTH_NOT_GIVEN, true, "VEF", 0,
-                     true)) {
-        CarrierSource source(carrier);
-        CValueNode tree;
-        PayloadOutcome outcome = ListPayload(source, tree, files, m_pump);
-        result = ResultForPayload(outcome);
-        m_failedPath = outcome.detail;
-        if (result != OK)
-            files.clear();
-    }
-    carrier.Close();
+    ProtectedReadOptions options;
+    options.callback = m_callback;
+    ProtectedReadOutcome outcome = ReadProtectedPayload(
+        request.path, request.password.str(),
+        [&](IPayloadSource& source) {
+            CValueNode tree;
+            return ListPayload(source, tree, files, m_pump);
+        },
+        options);
+    int32_t result = ResultForRead(outcome);
+    m_failedPath = outcome.payload.detail;
+    m_protection = outcome.protection;
+    if (result != OK)
+        files.clear();
     if (!request.temporaryCopy.empty())
         (void)quietWipe(request.temporaryCopy);
     return result;
@@ -194,24 +195,33 @@ int32_t CDevadireDoc::Load(const LoadRequest& request)
     if (!EnsureWorkFolder() || !EmptyWorkFolder())
         return NO_TEMPORARY;
 
-    CCryptedCarrier carrier;
-    if (!carrier.Open(request.path, OpenMode::Read, m_callback, request.password.str(), LENGTH_NOT_GIVEN, true, "VEF",
-                      0, true))
-        return REFUSED;
-    Notify(EngineKind::OPERATION_BEGIN, 0);
-    CarrierSource source(carrier);
+    ProtectedReadOptions options;
+    options.callback = m_callback;
     CValueNode tree;
-    PayloadOutcome outcome = ReadPayload(source, tree, WorkFolder(), m_pump);
-    carrier.Close();
-    if (outcome.status != PayloadStatus::Ok) {
-        // Nothing half-loaded stays behind: the document is empty afterwards.
-        Notify(EngineKind::OPERATION_END, 0);
+    bool begun = false;
+    ProtectedReadOutcome read = ReadProtectedPayload(
+        request.path, request.password.str(),
+        [&](IPayloadSource& source) {
+            begun = true;
+            Notify(EngineKind::OPERATION_BEGIN, 0);
+            return ReadPayload(source, tree, WorkFolder(), m_pump);
+        },
+        options);
+    if (read.status == ProtectedReadStatus::Refused)
+        return REFUSED;
+    const PayloadOutcome& outcome = read.payload;
+    if (read.status != ProtectedReadStatus::Ok) {
+        // Nothing half-loaded stays behind, nothing of a changed file: the document is empty afterwards.
+        if (begun)
+            Notify(EngineKind::OPERATION_END, 0);
         m_failedPath = outcome.detail;
         (void)EmptyWorkFolder();
         m_tree = CValueNode();
         guard.RestoreToEmpty();
-        return ResultForPayload(outcome);
+        return ResultForRead(read);
     }
+    m_protection = read.protection;
+    m_format = read.protection == Protection::Sealed ? ProtectionFormat::Sealed : ProtectionFormat::Classic;
     m_tree = std::move(tree);
     m_bytesIn = outcome.bytesIn;
     m_bytesOut = outcome.bytesOut;
@@ -252,6 +262,7 @@ int32_t CDevadireDoc::Save(const SaveRequest& request)
     store.target = target;
     store.temporaryCopy = request.target ? std::string() : m_tempCopyPath;
     store.password = request.password.str().empty() ? m_password : request.password;
+    store.format = request.format.value_or(m_format);
     bool wasModified = m_tree.IsModified();
     m_tree.SetModified(false);
     StoreOutcome stored = StorePayload(
@@ -264,6 +275,7 @@ int32_t CDevadireDoc::Save(const SaveRequest& request)
     }
 
     m_kind = request.kind;
+    m_format = request.kind == DocumentKind::Container ? store.format : ProtectionFormat::Classic;
     m_payloadLength = static_cast<uint32_t>(stored.length);
     m_bytesIn = stored.payload.bytesIn;
     m_bytesOut = stored.payload.bytesOut;
@@ -311,10 +323,21 @@ int32_t CDevadireDoc::CheckCarrier(const std::string& path, const std::string& p
     std::string updated, second;
     if (!CheckChosenCarrier(m_components, path, 0, 0, updated, second))
         return CARRIER_ACCESS_DENIED;
-    CCryptedCarrier carrier;
-    bool granted = carrier.Open(path, OpenMode::Read, silentCallback, copy.str(), LENGTH_NOT_GIVEN, true, ".VEF",
-                                bitIndex, true);
-    carrier.Close();
+    // Granted only when the whole payload reads and nothing in it was changed.
+    ProtectedReadOptions options;
+    options.callback = silentCallback;
+    options.containerExtension = ".VEF";
+    options.bitIndex = bitIndex;
+    ProtectedReadOutcome read = ReadProtectedPayload(
+        path, copy.str(),
+        [](IPayloadSource& source) {
+            CValueNode tree;
+            std::vector<StoredFile> files;
+            return ListPayload(source, tree, files);
+        },
+        options);
+    bool granted = read.status == ProtectedReadStatus::Ok;
+    m_protection = read.protection;
     if (!second.empty())
         (void)quietWipe(second);
     return granted ? CARRIER_ACCESS_GRANTED : CARRIER_ACCESS_DENIED;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/DocumentKind.h"
+#include "document/ProtectedRead.h"
 #include "engine/CSha1.h"
 #include "engine/DocumentResult.h"
 #include "engine/EngineCallback.h"
@@ -66,6 +67,9 @@ public:
         DocumentKind kind = DocumentKind::Container;
         std::optional<std::string> target; // none: the open file (or, for a carrier, the chooser's pick)
         SecretString password; // empty: the document's own password
+        // None: the format the file was loaded in (classic for a new document). Carriers are
+        // always classic.
+        std::optional<ProtectionFormat> format;
     };
     [[nodiscard]] int32_t Save(const SaveRequest& request);
 
@@ -100,6 +104,10 @@ public:
     uint64_t BytesOut() const { return m_bytesOut; }
     // The path of the last file that made an operation fail, for messages.
     const std::string& FailedPath() const { return m_failedPath; }
+    // How the file last loaded, listed or checked is protected against changes; Unprotected
+    // files open, but the user is told (STRING_NO_TAMPER_PROTECTION).
+    Protection LastProtection() const { return m_protection; }
+    ProtectionFormat Format() const { return m_format; }
 
 private:
     // What a failed operation puts back.
@@ -134,6 +142,8 @@ private:
     std::string m_targetPath;
     std::string m_tempCopyPath;
     DocumentKind m_kind = DocumentKind::None;
+    Protection m_protection = Protection::Unprotected;
+    ProtectionFormat m_format = ProtectionFormat::Classic;
     uint32_t m_payloadLength = 0;
     Sha1Digest m_fingerprint{};
     uint64_t m_bytesIn = 0;

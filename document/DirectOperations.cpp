@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <set>
 
 namespace devadire {
@@ -120,6 +121,7 @@ StoreOutcome ProtectFiles(const ProtectRequest& request, CComponentSet& componen
     store.kind = request.kind;
     store.target = request.target;
     store.password = request.password;
+    store.format = request.format;
     CValueNode tree;
     return StorePayload(
         store,
@@ -146,35 +148,49 @@ RestoreOutcome RestoreFiles(const RestoreRequest& request, CComponentSet& compon
         outcome.result = NO_PASSWORD;
         return outcome;
     }
-    CCryptedCarrier carrier;
-    if (!carrier.Open(request.path, OpenMode::Read, callback, request.password.str(), LENGTH_NOT_GIVEN, true, "VEF", 0,
-                      true)) {
-        carrier.Close();
-        outcome.result = REFUSED;
+    StagedPlacement placement(request.destination, request.existing, request.cancelled);
+    ProtectedReadOptions options;
+    options.callback = callback;
+    bool begun = false;
+    std::optional<Error> unprepared;
+    CValueNode tree;
+    // The destination is prepared only once the password opened the file, and the staged files
+    // are committed only after the whole file checked out: a changed file leaves nothing behind.
+    ProtectedReadOutcome checked = ReadProtectedPayload(
+        request.path, request.password.str(),
+        [&](IPayloadSource& source) {
+            begun = true;
+            if (auto prepared = placement.Prepare(); prepared.isError()) {
+                unprepared = prepared.error();
+                PayloadOutcome failed;
+                failed.status = PayloadStatus::CannotCreate;
+                failed.detail = request.destination;
+                return failed;
+            }
+            SendNotice(callback, EngineKind::OPERATION_BEGIN, 0);
+            return ReadPayload(source, tree, placement, PumpThrough(callback));
+        },
+        options);
+    if (!begun) {
+        outcome.result = ResultForRead(checked);
         return outcome;
     }
-
-    StagedPlacement placement(request.destination, request.existing, request.cancelled);
-    if (auto prepared = placement.Prepare(); prepared.isError()) {
-        carrier.Close();
+    if (unprepared) {
         outcome.result = NO_TEMPORARY;
-        outcome.problem = prepared.error();
+        outcome.problem = *unprepared;
         outcome.failedPath = request.destination;
         return outcome;
     }
-    SendNotice(callback, EngineKind::OPERATION_BEGIN, 0);
-    CarrierSource source(carrier);
-    CValueNode tree;
-    PayloadOutcome read = ReadPayload(source, tree, placement, PumpThrough(callback));
-    carrier.Close();
-    if (read.status == PayloadStatus::Ok) {
+    const PayloadOutcome& read = checked.payload;
+    outcome.protection = checked.protection;
+    if (checked.status == ProtectedReadStatus::Ok) {
         if (auto committed = placement.Commit(); committed.isError()) {
             outcome.result = NO_TEMPORARY;
             outcome.problem = committed.error();
         }
     } else {
         (void)placement.Discard();
-        outcome.result = ResultForPayload(read);
+        outcome.result = ResultForRead(checked);
         outcome.failedPath = read.detail;
         if (placement.Stopped())
             outcome.problem = placement.Problem();

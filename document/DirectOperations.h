@@ -2,6 +2,7 @@
 
 #include "document/DocumentKind.h"
 #include "document/PayloadTransfer.h"
+#include "document/ProtectedRead.h"
 #include "document/StagedPlacement.h"
 #include "engine/EngineCallback.h"
 #include "engine/Payload.h"
@@ -41,6 +42,7 @@ struct ProtectRequest
     std::string target; // empty for a carrier: the carrier chooser makes or picks one
     SecretString password;
     std::function<bool()> cancelled; // asked between writes; true stops the store
+    ProtectionFormat format = ProtectionFormat::Classic; // sealed: containers only
 };
 
 // Encrypts the roots into a container or hides them in a carrier, reading every file once from
@@ -65,6 +67,7 @@ struct RestoreOutcome
     Error problem; // set when the destination stopped the restore (a file in the way, a cancel)
     uint64_t files = 0;
     uint64_t bytes = 0;
+    Protection protection = Protection::Unprotected; // how the file was protected, when it was read
 };
 
 // Restores what a protected file holds into `destination`, through temporary names that are

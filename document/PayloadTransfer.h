@@ -4,6 +4,7 @@
 #include "engine/CCryptedCarrier.h"
 #include "engine/EngineCallback.h"
 #include "engine/Payload.h"
+#include "engine/ProtectedPayload.h"
 #include "platform/UserInterface.h"
 #include "platform/Wipe.h"
 
@@ -79,6 +80,9 @@ struct StoreRequest
     std::string target; // empty for a carrier: the carrier chooser picks or makes one
     std::string temporaryCopy; // a converted copy of the carrier from an earlier choice, or empty
     SecretString password; // empty: the store ends with NO_PASSWORD
+    // Sealed applies to containers; a carrier is always written classic. Classic payloads end
+    // with the integrity record.
+    ProtectionFormat format = ProtectionFormat::Classic;
 };
 
 struct StoreOutcome
@@ -110,5 +114,9 @@ PumpMessages PumpThrough(const EngineCallback& callback);
 
 // The DocumentResult for a payload that failed.
 int32_t ResultForPayload(const PayloadOutcome& outcome);
+
+struct ProtectedReadOutcome;
+// The DocumentResult for reading a protected file.
+int32_t ResultForRead(const ProtectedReadOutcome& outcome);
 
 } // namespace devadire
