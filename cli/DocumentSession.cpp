@@ -3,6 +3,7 @@
 #include "app/EngineMessages.h"
 #include "app/LocalisedStrings.h"
 #include "app/Settings.h"
+#include "app/StringTable.h"
 #include "cli/Arguments.h"
 #include "cli/ExitCodes.h"
 #include "components/ComponentCalls.h"
@@ -70,7 +71,34 @@ int DocumentSession::Load(const std::string& path)
     request.path = path;
     if (platform::exists(path)) // a missing file is reported without asking for its password
         request.password = AskPassword(path, "Password for " + path + ": ");
-    return Report(m_document->Load(request));
+    int loaded = Report(m_document->Load(request));
+    if (loaded == EXIT_OK)
+        NoteProtection(m_document->LastProtection());
+    return loaded;
+}
+
+void DocumentSession::NoteProtection(Protection protection)
+{
+    if (protection != Protection::Unprotected || m_unprotectedNoted)
+        return;
+    m_unprotectedNoted = true;
+    std::fprintf(stderr, "devadire-cli: %s\n", GetString(STRING_NO_TAMPER_PROTECTION).c_str());
+}
+
+bool ParseFormatOption(const Arguments& arguments, std::optional<ProtectionFormat>& format)
+{
+    auto value = arguments.value("format");
+    if (!value)
+        return true;
+    if (*value == "sealed") {
+        format = ProtectionFormat::Sealed;
+    } else if (*value == "classic") {
+        format = ProtectionFormat::Classic;
+    } else {
+        std::fprintf(stderr, "devadire-cli: --format takes sealed or classic\n");
+        return false;
+    }
+    return true;
 }
 
 int DocumentSession::Report(int32_t result)
@@ -108,6 +136,8 @@ int ExitCodeForResult(int32_t result)
     case NO_CARRIER:
     case REFUSED:
     case DAMAGED:
+    case CHANGED:
+    case WRONG_PASSWORD_OR_CHANGED:
     case CHECK_FAILED:
     case CARRIER_NOT_READY:
         return EXIT_REFUSED;

@@ -12,6 +12,7 @@
 #include "shred/CSecureSpace.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace devadire::cli {
@@ -60,6 +61,9 @@ public:
     // The engine's notices, shown on the terminal.
     const EngineCallback& Callback() const { return m_engineCallback; }
 
+    // Says once on standard error that a file has no tamper protection, when it has none.
+    void NoteProtection(Protection protection);
+
 private:
     platform::InterruptGuard m_interrupts; // first: guards everything below
     CComponentSet m_components;
@@ -69,10 +73,15 @@ private:
     EngineCallback m_engineCallback;
     std::unique_ptr<CDevadireDoc> m_document;
     bool m_ready = false;
+    bool m_unprotectedNoted = false;
 };
 
 // The carrier choice for a file that must exist already: never a new carrier.
 CarrierChoiceOptions ExistingFile(const std::string& path);
+
+// Parses --format sealed|classic into `format` (left alone when the option is missing); false
+// after a message for any other value.
+bool ParseFormatOption(const class Arguments& arguments, std::optional<ProtectionFormat>& format);
 
 // The exit code for a document result code.
 int ExitCodeForResult(int32_t result);

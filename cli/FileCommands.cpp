@@ -13,12 +13,13 @@ namespace devadire::cli {
 namespace {
 
 const char* PASSWD_USAGE
-    = "usage: devadire-cli passwd FILE [--password-file F | --password-fd N]\n"
+    = "usage: devadire-cli passwd FILE [--format sealed|classic] [--password-file F | --password-fd N]\n"
       "                              [--new-password-file F | --new-password-fd N]\n"
       "\n"
       "Gives the container or carrier FILE a new password: FILE is opened with the current password\n"
       "and written again under the new one. Both are asked on the terminal without echo (the new one\n"
-      "twice) unless the options give them (the first line of a file or descriptor).\n";
+      "twice) unless the options give them (the first line of a file or descriptor). A container\n"
+      "keeps its format unless --format names one; carriers are always classic.\n";
 
 const char* CAPACITY_USAGE = "usage: devadire-cli capacity FILE\n"
                              "\n"
@@ -35,7 +36,7 @@ const char* CHECK_USAGE
 int RunPasswd(const std::vector<std::string>& words)
 {
     std::optional<Arguments> arguments;
-    CommandSyntax syntax{PASSWD_USAGE, {"new-password-file", "new-password-fd"}, {}, {}, 1, 1, true};
+    CommandSyntax syntax{PASSWD_USAGE, {"new-password-file", "new-password-fd", "format"}, {}, {}, 1, 1, true};
     PasswordOptions current, next;
     if (auto done = ParseCommand(words, syntax, arguments, &current))
         return *done;
@@ -45,7 +46,8 @@ int RunPasswd(const std::vector<std::string>& words)
     if (auto fd = arguments->value("new-password-fd"))
         renamed.insert(renamed.end(), {"--password-fd", *fd});
     Arguments nextArguments(renamed, {"password-file", "password-fd"}, {});
-    if (!ParsePasswordOptions(nextArguments, next))
+    std::optional<ProtectionFormat> format;
+    if (!ParsePasswordOptions(nextArguments, next) || !ParseFormatOption(*arguments, format))
         return EXIT_USAGE;
 
     const std::string& file = arguments->positional()[0];
@@ -67,6 +69,7 @@ int RunPasswd(const std::vector<std::string>& words)
     CDevadireDoc::SaveRequest request;
     request.kind = document.Kind();
     request.target = document.TargetPath();
+    request.format = format;
     return session.Report(document.Save(request));
 }
 
@@ -115,6 +118,7 @@ int RunCheck(const std::vector<std::string>& words)
     switch (session.Document().CheckCarrier(file, secret.str(), 0)) {
     case CDevadireDoc::CARRIER_ACCESS_GRANTED:
         std::printf("%s: access granted\n", file.c_str());
+        session.NoteProtection(session.Document().LastProtection());
         return EXIT_OK;
     case CDevadireDoc::CARRIER_FILE_MISSING:
         std::fprintf(stderr, "devadire-cli: %s: no such file\n", file.c_str());

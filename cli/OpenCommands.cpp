@@ -60,6 +60,7 @@ int RunOpen(const std::vector<std::string>& words)
     }
     if (int reported = session.Report(restored.result, restored.failedPath); reported != EXIT_OK)
         return reported;
+    session.NoteProtection(restored.protection);
     std::printf("Restored %llu files (%llu bytes) into %s\n", static_cast<unsigned long long>(restored.files),
                 static_cast<unsigned long long>(restored.bytes), request.destination.c_str());
     return EXIT_OK;
@@ -83,6 +84,7 @@ int RunList(const std::vector<std::string>& words)
     std::vector<StoredFile> files;
     if (int listed = session.Report(session.Document().List(request, files)); listed != EXIT_OK)
         return listed;
+    session.NoteProtection(session.Document().LastProtection());
     uint64_t total = 0;
     for (const auto& stored : files) {
         bool readOnly = (stored.attributes & platform::ATTRIBUTE_READ_ONLY) != 0;

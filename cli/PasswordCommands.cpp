@@ -51,10 +51,12 @@ const char* PW_USAGE
       "The card driver is libscard32.so beside the program or on the library path, or the library\n"
       "named by $DEVADIRE_SCARD_LIBRARY.\n";
 
-const char* NEW_USAGE = "usage: devadire-cli pw new FILE [--force] [--password-file F | --password-fd N]\n"
+const char* NEW_USAGE = "usage: devadire-cli pw new FILE [--force] [--format sealed|classic]\n"
+                        "                          [--password-file F | --password-fd N]\n"
                         "\n"
                         "Writes an empty password list into FILE: a new container when FILE ends in .vef\n"
-                        "(--force replaces an existing one), else the existing carrier FILE.\n";
+                        "(--force replaces an existing one), else the existing carrier FILE.\n"
+                        "--format sealed   a sealed container, which only this and later versions open\n";
 
 const char* LIST_USAGE = "usage: devadire-cli pw list FILE [--password-file F | --password-fd N]\n";
 
@@ -451,10 +453,17 @@ int runNew(const std::vector<std::string>& words)
 {
     std::optional<Arguments> arguments;
     PasswordOptions password;
-    if (auto done = ParseCommand(words, {NEW_USAGE, {}, {"force"}, {}, 1, 1, true}, arguments, &password))
+    if (auto done = ParseCommand(words, {NEW_USAGE, {"format"}, {"force"}, {}, 1, 1, true}, arguments, &password))
         return *done;
     const std::string& path = arguments->positional()[0];
     bool container = HasContainerExtension(path);
+    std::optional<ProtectionFormat> format;
+    if (!ParseFormatOption(*arguments, format))
+        return EXIT_USAGE;
+    if (format == ProtectionFormat::Sealed && !container) {
+        std::fprintf(stderr, "devadire-cli: the sealed format is for containers; carriers are written classic\n");
+        return EXIT_USAGE;
+    }
     if (container && platform::exists(path) && !arguments->flag("force")) {
         std::fprintf(stderr, "devadire-cli: %s exists; --force replaces it\n", path.c_str());
         return EXIT_USAGE;
@@ -472,6 +481,7 @@ int runNew(const std::vector<std::string>& words)
     request.when = SaveWhen::Always;
     request.kind = container ? DocumentKind::Container : DocumentKind::Carrier;
     request.target = path;
+    request.format = format.value_or(ProtectionFormat::Classic);
     request.password = AskNewPassword(session.Components(), path, "New password for %s: ");
     int result = session.Report(file.Save(request));
     if (result == EXIT_OK)

@@ -12,17 +12,22 @@ namespace devadire::cli {
 namespace {
 
 const char* ENCRYPT_USAGE
-    = "usage: devadire-cli encrypt PATH... -o FILE.vef [--force] [--password-file F | --password-fd N]\n"
+    = "usage: devadire-cli encrypt PATH... -o FILE.vef [--force] [--format sealed|classic]\n"
+      "                               [--password-file F | --password-fd N]\n"
       "\n"
       "Encrypts the files and folders PATH... (with everything in them) into the container FILE.vef.\n"
       "-o, --output FILE.vef  the container to write; it must end in .vef\n"
       "--force                replace FILE.vef when it exists\n"
+      "--format sealed        a slow key derivation and every byte authenticated; only this and later\n"
+      "                       versions open it\n"
+      "--format classic       readable by every version, with a check that finds changes (the default)\n"
       "The new password is asked twice on the terminal without echo unless --password-file or\n"
       "--password-fd gives it (the first line). Empty folders are not kept; symbolic links inside\n"
       "folders are not followed and not stored.\n";
 
 const char* HIDE_USAGE
-    = "usage: devadire-cli hide PATH... --carrier FILE [--new-carrier bmp|wav] [--password-file F | --password-fd N]\n"
+    = "usage: devadire-cli hide PATH... --carrier FILE [--new-carrier bmp|wav] [--format classic]\n"
+      "                            [--password-file F | --password-fd N]\n"
       "\n"
       "Hides the files and folders PATH... (with everything in them), encrypted, in the carrier FILE: a\n"
       "picture (BMP/DIB), a sound (WAV, VOC) or a text file. What FILE held hidden before is replaced;\n"
@@ -30,6 +35,7 @@ const char* HIDE_USAGE
       "--carrier FILE          the carrier\n"
       "--new-carrier bmp|wav   make FILE as a new picture or sound just large enough for the data;\n"
       "                        FILE must not exist yet\n"
+      "--format classic        the only format for carriers (sealed is for containers)\n"
       "The new password is asked twice on the terminal without echo unless --password-file or\n"
       "--password-fd gives it (the first line).\n";
 
@@ -76,7 +82,7 @@ int protect(DocumentSession& session, const std::vector<std::string>& sources, c
 int RunEncrypt(const std::vector<std::string>& words)
 {
     std::optional<Arguments> arguments;
-    CommandSyntax syntax{ENCRYPT_USAGE, {"output"}, {"force"}, {{'o', "output"}}, 1, 0, true};
+    CommandSyntax syntax{ENCRYPT_USAGE, {"output", "format"}, {"force"}, {{'o', "output"}}, 1, 0, true};
     if (auto done = ParseCommand(words, syntax, arguments))
         return *done;
     auto output = arguments->value("output");
@@ -89,24 +95,33 @@ int RunEncrypt(const std::vector<std::string>& words)
         return EXIT_USAGE;
     }
     PasswordOptions password;
-    if (!ParsePasswordOptions(*arguments, password))
+    std::optional<ProtectionFormat> format;
+    if (!ParsePasswordOptions(*arguments, password) || !ParseFormatOption(*arguments, format))
         return EXIT_USAGE;
     DocumentSession session(password);
     ProtectRequest request;
     request.kind = DocumentKind::Container;
     request.target = *output;
+    request.format = format.value_or(ProtectionFormat::Classic);
     return protect(session, arguments->positional(), *output, request, "Encrypted");
 }
 
 int RunHide(const std::vector<std::string>& words)
 {
     std::optional<Arguments> arguments;
-    CommandSyntax syntax{HIDE_USAGE, {"carrier", "new-carrier"}, {}, {}, 1, 0, true};
+    CommandSyntax syntax{HIDE_USAGE, {"carrier", "new-carrier", "format"}, {}, {}, 1, 0, true};
     if (auto done = ParseCommand(words, syntax, arguments))
         return *done;
     auto carrier = arguments->value("carrier");
     if (!carrier) {
         std::fprintf(stderr, "devadire-cli: hide needs --carrier FILE\n");
+        return EXIT_USAGE;
+    }
+    std::optional<ProtectionFormat> format;
+    if (!ParseFormatOption(*arguments, format))
+        return EXIT_USAGE;
+    if (format == ProtectionFormat::Sealed) {
+        std::fprintf(stderr, "devadire-cli: the sealed format is for containers; carriers are written classic\n");
         return EXIT_USAGE;
     }
     CarrierChoiceOptions choice;
