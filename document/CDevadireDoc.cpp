@@ -336,7 +336,9 @@ int32_t CDevadireDoc::CheckCarrier(const std::string& path, const std::string& p
             return ListPayload(source, tree, files);
         },
         options);
-    bool granted = read.status == ProtectedReadStatus::Ok;
+    // A payload that does not parse was granted before as long as the password opened the file;
+    // what is refused now is a file that is known to be changed.
+    bool granted = read.status == ProtectedReadStatus::Ok || read.status == ProtectedReadStatus::PayloadFailed;
     m_protection = read.protection;
     if (!second.empty())
         (void)quietWipe(second);

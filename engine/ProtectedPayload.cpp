@@ -50,8 +50,15 @@ bool SigningPayloadSink::Write(const void* bytes, size_t count)
 ErrorOr<void> SigningPayloadSink::Finish(const std::string& password, const KdfParameters& parameters,
                                          const KeyDeriver& derive)
 {
-    if (m_heldSize != m_held.size() || readLe32(m_held.data()) != static_cast<uint32_t>(RECORD_END))
-        return Error::withMessage("the payload does not end with its end marker");
+    if (m_heldSize != m_held.size() || readLe32(m_held.data()) != static_cast<uint32_t>(RECORD_END)) {
+        // Not a sequence of records (a raw stream): there is no end marker to put the record
+        // in front of, so the bytes go on as they are.
+        if (m_heldSize > 0 && !m_target.Write(m_held.data(), m_heldSize))
+            return Error::withMessage("the payload could not be written");
+        m_written += m_heldSize;
+        m_heldSize = 0;
+        return {};
+    }
     const uint64_t length = m_written + INTEGRITY_RECORD_SIZE + m_held.size();
     if (length > UINT32_MAX - 4)
         return Error::withMessage("the payload is too long for the stream header");

@@ -41,9 +41,10 @@ public:
     { }
 
     bool Write(const void* bytes, size_t count) override;
-    // After the payload writer finished: the held-back bytes must be the end marker. Derives the
-    // key (slow, once) and writes the record and the end marker. Fails when the key cannot be
-    // derived or the target refuses bytes.
+    // After the payload writer finished: when the held-back bytes are the end marker, derives the
+    // key (slow, once) and writes the record and the end marker; bytes that do not end with one
+    // (a raw stream) go on unchanged, without a record. Fails when the key cannot be derived or
+    // the target refuses bytes.
     ErrorOr<void> Finish(const std::string& password, const KdfParameters& parameters = KDF_DEFAULT,
                          const KeyDeriver& derive = DeriveKey);
     // Payload bytes passed on so far (the whole payload after Finish).

@@ -2,6 +2,7 @@
 
 #include "engine/CCryptedCarrier.h"
 #include "engine/DocumentResult.h"
+#include "seal/IntegrityRecord.h"
 #include "tests/document/DocumentTestSupport.h"
 #include "tests/engine/CarrierTestHelpers.h"
 #include "tests/support/CarrierMaker.h"
@@ -64,7 +65,6 @@ TEST(SinglePass, TargetIsByteIdenticalToOneWrittenWithTheKnownLength)
             writeFile(known, c.carrier);
             writeFile(single, c.carrier);
         }
-        std::string knownBytes = writtenWithKnownLength(known, "same password", expected.text);
 
         Components components;
         StoreRequest request;
@@ -75,7 +75,14 @@ TEST(SinglePass, TargetIsByteIdenticalToOneWrittenWithTheKnownLength)
             = StorePayload(request, [&](IPayloadSink& sink) { return WritePayload(sink, tree, source.path()); },
                            components.set, components.ui, {});
         ASSERT_EQ(outcome.result, DocumentResult::OK);
-        EXPECT_EQ(outcome.length, expected.text.size());
+        // A save puts the integrity record (random salt) in front of the end marker.
+        std::string stored = readStream(single, "same password").value_or("");
+        const size_t end = expected.text.size() - 4;
+        ASSERT_EQ(stored.size(), expected.text.size() + INTEGRITY_RECORD_SIZE);
+        EXPECT_TRUE(stored.compare(0, end, expected.text, 0, end) == 0);
+        EXPECT_EQ(stored.substr(stored.size() - 4), std::string(4, '\0'));
+        EXPECT_EQ(outcome.length, stored.size());
+        std::string knownBytes = writtenWithKnownLength(known, "same password", stored);
         EXPECT_TRUE(readFile(single) == knownBytes) << "the single pass wrote other bytes";
     }
 }

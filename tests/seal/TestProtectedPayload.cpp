@@ -1,6 +1,6 @@
+#include "document/ProtectedRead.h"
 #include "engine/CCryptedCarrier.h"
 #include "engine/ProtectedPayload.h"
-#include "document/ProtectedRead.h"
 
 #include "tests/seal/FastKeyDeriver.h"
 #include "tests/support/TempFolder.h"
@@ -149,12 +149,14 @@ TEST(ProtectedPayload, AContainerWithoutTheRecordListsAsUnprotected)
     EXPECT_EQ(files.size(), 1u);
 }
 
-TEST(ProtectedPayload, SigningRequiresThePayloadToEndWithItsEndMarker)
+TEST(ProtectedPayload, BytesWithoutAnEndMarkerPassUnsigned)
 {
     CountingSink counting;
     SigningPayloadSink signing(counting);
     ASSERT_TRUE(signing.Write("\x01\x00\x00\x00\x02", 5));
-    EXPECT_TRUE(signing.Finish(PASSWORD, KDF_MINIMUM, test::FastKeyDeriver).isError());
+    EXPECT_FALSE(signing.Finish(PASSWORD, KDF_MINIMUM, test::FastKeyDeriver).isError());
+    EXPECT_EQ(counting.Count(), 5u);
+    EXPECT_EQ(signing.Written(), 5u);
 }
 
 TEST(ProtectedPayload, SealedContainersAreFoundByTheirStartWhateverTheirName)
