@@ -3,6 +3,7 @@
 #include "components/CComponentSet.h"
 #include "components/ScriptedComponents.h"
 #include "document/DocumentInputs.h"
+#include "platform/FileSystem.h"
 #include "platform/ScriptedUserInterface.h"
 #include "shred/CSecureSpace.h"
 #include "tests/engine/CarrierTestHelpers.h"
@@ -230,6 +231,52 @@ TEST(CDevadireDoc, LoadFailures)
     EXPECT_EQ(document.load(forged, "pw"), DocumentResult::DAMAGED);
     EXPECT_EQ(document.doc.Kind(), DocumentKind::None);
     EXPECT_FALSE(platform::exists(files.file("escape")));
+}
+
+// Saves carry the integrity record: a changed byte refuses the file as changed and nothing of it
+// stays loaded. A sealed save loads as sealed and keeps its format; a wrong password is refused.
+TEST(CDevadireDoc, ChangedFilesAreRefusedAndSealedFilesKeepTheirFormat)
+{
+    TempFolder files;
+    const std::string classic = files.file("box.vef");
+    Document writer;
+    ASSERT_TRUE(writer.doc.EnsureWorkFolder());
+    writeFile(writer.doc.WorkFolder() + "/note.txt", std::string(3000, 'n'));
+    ASSERT_EQ(writer.save(classic, DocumentKind::Container, "pw"), DocumentResult::OK);
+    {
+        Document reader;
+        ASSERT_EQ(reader.load(classic, "pw"), DocumentResult::OK);
+        EXPECT_EQ(reader.doc.LastProtection(), Protection::Intact);
+    }
+    std::string bytes = readFile(classic);
+    bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x10);
+    writeFile(files.file("changed.vef"), bytes);
+    {
+        Document reader;
+        EXPECT_EQ(reader.load(files.file("changed.vef"), "pw"), DocumentResult::CHANGED);
+        EXPECT_EQ(reader.doc.Kind(), DocumentKind::None);
+        EXPECT_FALSE(platform::exists(reader.doc.WorkFolder() + "/note.txt"));
+        std::vector<StoredFile> listed;
+        CDevadireDoc::LoadRequest request;
+        request.path = files.file("changed.vef");
+        request.password = "pw";
+        EXPECT_EQ(reader.doc.List(request, listed), DocumentResult::CHANGED);
+        EXPECT_TRUE(listed.empty());
+    }
+
+    CDevadireDoc::SaveRequest request;
+    request.when = SaveWhen::Always;
+    request.target = files.file("sealed.vef");
+    request.password = "pw";
+    request.format = ProtectionFormat::Sealed;
+    ASSERT_EQ(writer.doc.Save(request), DocumentResult::OK);
+    Document reader;
+    ASSERT_EQ(reader.load(files.file("sealed.vef"), "pw"), DocumentResult::OK);
+    EXPECT_EQ(reader.doc.LastProtection(), Protection::Sealed);
+    EXPECT_EQ(reader.doc.Format(), ProtectionFormat::Sealed);
+    EXPECT_EQ(readFile(reader.doc.WorkFolder() + "/note.txt"), std::string(3000, 'n'));
+    Document wrong;
+    EXPECT_EQ(wrong.load(files.file("sealed.vef"), "Pw"), DocumentResult::WRONG_PASSWORD_OR_CHANGED);
 }
 
 TEST(CDevadireDoc, CapacityAndCarrierChecks)

@@ -292,6 +292,7 @@ TEST(DirectOperations, FilesOfAnEarlierVersionStillOpen)
         RestoreOutcome restored = restore(std::string(DEVADIRE_TEST_DATA) + "/document/" + name, out.path(),
                                           ExistingFiles::Refuse, "fixture password");
         ASSERT_EQ(restored.result, DocumentResult::OK);
+        EXPECT_EQ(restored.protection, Protection::Unprotected); // written before the integrity record
         EXPECT_EQ(folderContents(out.path()), expected);
         struct stat st
         {
