@@ -103,13 +103,15 @@ struct Components
     CComponentSet set;
 };
 
-StoreOutcome encrypt(const std::string& folder, const std::string& target)
+StoreOutcome encrypt(const std::string& folder, const std::string& target,
+                     ProtectionFormat format = ProtectionFormat::Classic)
 {
     Components components;
     ProtectRequest request;
     request.roots = {{folder, "folder"}};
     request.target = target;
     request.password = SecretString(PASSWORD);
+    request.format = format;
     return ProtectFiles(request, components.set, components.ui, {});
 }
 
@@ -123,7 +125,8 @@ RestoreOutcome openContainer(const std::string& container, const std::string& de
     return RestoreFiles(request, components.set, {});
 }
 
-void encryptBenchmark(benchmark::State& state, const std::string& folder)
+void encryptBenchmark(benchmark::State& state, const std::string& folder,
+                      ProtectionFormat format = ProtectionFormat::Classic)
 {
     test::TempFolder out;
     std::string target = out.file("folder.vef");
@@ -131,7 +134,7 @@ void encryptBenchmark(benchmark::State& state, const std::string& folder)
     uint64_t stored = 0;
     for (auto _ : state) {
         uint64_t before = bytesWritten();
-        StoreOutcome outcome = encrypt(folder, target);
+        StoreOutcome outcome = encrypt(folder, target, format);
         written = bytesWritten() - before;
         stored = outcome.payload.bytesIn;
         if (outcome.result != DocumentResult::OK)
@@ -212,6 +215,13 @@ static void BM_EncryptMixedFolder(benchmark::State& state)
     encryptBenchmark(state, test::MixedFolder());
 }
 BENCHMARK(BM_EncryptMixedFolder)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The same in the sealed format: one slow key derivation per save and authenticated chunks.
+static void BM_EncryptMixedFolderSealed(benchmark::State& state)
+{
+    encryptBenchmark(state, test::MixedFolder(), ProtectionFormat::Sealed);
+}
+BENCHMARK(BM_EncryptMixedFolderSealed)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 static void BM_TarGzip6MixedFolder(benchmark::State& state)
 {
