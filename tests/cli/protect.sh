@@ -167,6 +167,40 @@ else
     echo "note: /proc/PID/syscall cannot be read here; the interrupt check was skipped"
 fi
 
+# The sealed format round-trips and keeps its format through passwd; a changed classic container
+# is refused with nothing restored; a file without the check opens with the notice, said once.
+"$cli" encrypt "$tree" -o "$work/sealed.vef" --format sealed --password-file "$right" > /dev/null 2>&1
+expect_code 0 $? "encrypt --format sealed"
+[ "$(head -c 24 "$work/sealed.vef")" = "Devadire II Sealed File." ] || fail "sealed header text"
+"$cli" passwd "$work/sealed.vef" --password-file "$right" --new-password-file "$newer" > /dev/null 2>&1
+expect_code 0 $? "passwd of a sealed container"
+[ "$(head -c 24 "$work/sealed.vef")" = "Devadire II Sealed File." ] || fail "passwd kept the sealed format"
+"$cli" open "$work/sealed.vef" -d "$work/sealed-out" --password-file "$newer" > /dev/null 2> "$work/err"
+expect_code 0 $? "open a sealed container"
+same_tree "$work/sealed-out/tree" "sealed"
+[ ! -s "$work/err" ] || fail "a sealed container opened with a notice"
+"$cli" list "$work/sealed.vef" --password-file "$right" > /dev/null 2> "$work/err"
+expect_code 2 $? "sealed container, old password"
+grep -q 'Wrong password, or the file has been changed' "$work/err" || fail "sealed wrong password message"
+"$cli" hide "$tree" --carrier "$work/box.vef" --format sealed --password-file "$right" > /dev/null 2>&1
+expect_code 1 $? "hide --format sealed"
+"$cli" encrypt "$tree" -o "$work/x.vef" --format modern --password-file "$right" > /dev/null 2>&1
+expect_code 1 $? "encrypt --format modern"
+
+python3 -c 'import sys; b = bytearray(open(sys.argv[1], "rb").read()); b[len(b) // 2] ^= 4
+open(sys.argv[2], "wb").write(b)' "$work/box.vef" "$work/changed.vef"
+"$cli" open "$work/changed.vef" -d "$work/changed-out" --password-file "$right" > /dev/null 2> "$work/err"
+expect_code 2 $? "open a changed container"
+grep -q '(VEF error 13)' "$work/err" || fail "a changed container names VEF error 13"
+[ ! -e "$work/changed-out" ] || fail "something of a changed container was restored"
+
+fixture="$(dirname "$0")/../data/document/earlier.vef"
+"$cli" list "$fixture" --password-file <(echo "fixture password") > /dev/null 2> "$work/err"
+expect_code 0 $? "list a file of an earlier version"
+[ "$(grep -c 'no protection against changes' "$work/err")" -eq 1 ] || fail "the notice is said once"
+"$cli" list "$work/box.vef" --password-file "$right" > /dev/null 2> "$work/err"
+! grep -q 'no protection against changes' "$work/err" || fail "a saved container has its check"
+
 # No working folder is left behind by any of the runs above.
 leftover="$(find "$TMPDIR" -mindepth 1 -maxdepth 1 -name 'VII_*' | wc -l)"
 [ "$leftover" -eq 0 ] || fail "$leftover working folders left in $TMPDIR"
