@@ -1,5 +1,5 @@
-// Throughput of the engine's hot paths: the keystream, SHA-1, and hiding and reading 1 MB in a
-// 24-bit bitmap.
+// Throughput of the engine's hot paths: the keystream, SHA-1 (each kernel beside OpenSSL's on a
+// 400 MB buffer), and hiding and reading 1 MB in a 24-bit bitmap.
 
 #include "engine/CCryptedCarrier.h"
 #include "engine/CSha1.h"
@@ -8,6 +8,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
+#include <openssl/sha.h>
 
 #include <vector>
 
@@ -26,14 +27,52 @@ static void BM_Keystream(benchmark::State& state)
 }
 BENCHMARK(BM_Keystream)->Arg(1 << 20);
 
+namespace {
+
+constexpr int64_t SHA1_BUFFER_SIZE = 400'000'000;
+
+const std::vector<uint8_t>& sha1Buffer()
+{
+    static const std::vector<uint8_t> bytes = [] {
+        std::vector<uint8_t> filled(SHA1_BUFFER_SIZE);
+        uint32_t value = 1;
+        for (auto& byte : filled) {
+            value = value * 1664525 + 1013904223;
+            byte = static_cast<uint8_t>(value >> 24);
+        }
+        return filled;
+    }();
+    return bytes;
+}
+
+} // namespace
+
+// Argument 0: the portable code, 1: the processor's SHA instructions (skipped where absent).
 static void BM_Sha1(benchmark::State& state)
 {
-    std::vector<uint8_t> bytes(static_cast<size_t>(state.range(0)), 0x5A);
+    const Sha1Kernel kernel = state.range(0) == 0 ? Sha1Kernel::Portable : Sha1Kernel::ShaExtensions;
+    if (!CSha1::KernelAvailable(kernel)) {
+        state.SkipWithError("this processor has no SHA extensions");
+        return;
+    }
+    const std::vector<uint8_t>& bytes = sha1Buffer();
     for (auto _ : state)
-        benchmark::DoNotOptimize(CSha1::Hash(bytes.data(), bytes.size()));
-    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+        benchmark::DoNotOptimize(CSha1::Hash(bytes.data(), bytes.size(), kernel));
+    state.SetBytesProcessed(int64_t(state.iterations()) * SHA1_BUFFER_SIZE);
 }
-BENCHMARK(BM_Sha1)->Arg(1 << 20);
+BENCHMARK(BM_Sha1)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_OpenSslSha1(benchmark::State& state)
+{
+    const std::vector<uint8_t>& bytes = sha1Buffer();
+    unsigned char digest[SHA_DIGEST_LENGTH];
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(SHA1(bytes.data(), bytes.size(), digest));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * SHA1_BUFFER_SIZE);
+}
+BENCHMARK(BM_OpenSslSha1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 namespace {
 
