@@ -8,7 +8,7 @@ namespace devadire {
 namespace {
 
 // libdeflate against zlib, both at level 6, on 10000-byte pieces (one core, Release, see
-// bench/BenchPieceCodec.cpp): libdeflate packs about 2 to 3 times as fast on text, 1.3 to 2 times
+// bench/BenchPieces.cpp): libdeflate packs about 2 to 3 times as fast on text, 1.3 to 2 times
 // on random bytes (both store them, 10011 bytes a piece) and is on a par on zeros; it inflates 2
 // to 3 times as fast. Its streams are 0.3 % smaller on program source, 3 % smaller on zeros and
 // 3 % larger on text made of a few repeated words. So libdeflate serves every piece, and zlib is
