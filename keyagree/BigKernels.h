@@ -50,12 +50,12 @@ BigWord montgomery_factor(BigWord modulus0);
 
 // result = left × right × 2^(-64 length) mod modulus for an odd modulus of `length` words and
 // factors below it (Montgomery multiplication). result may be the same array as a factor.
-// work holds length + 2 words. The steps do not depend on the values.
+// work holds 2 length words. The steps do not depend on the values.
 void montgomery_multiply(const BigWord* left, const BigWord* right, const BigWord* modulus, size_t length,
                          BigWord factor, BigWord* result, BigWord* work);
 
 // result = value² × 2^(-64 length) mod modulus, as montgomery_multiply(value, value) but with each
-// cross product computed once. result may be the same array as value. work holds 2 length + 1
+// cross product computed once. result may be the same array as value. work holds 2 length
 // words. The steps do not depend on the values.
 void montgomery_square(const BigWord* value, const BigWord* modulus, size_t length, BigWord factor, BigWord* result,
                        BigWord* work);
