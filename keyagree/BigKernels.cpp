@@ -238,11 +238,12 @@ BigWord add_row_portable(BigWord* sum, const BigWord* row, size_t length, BigWor
     return carry;
 }
 
-// sum[0..length) += row[0..length) × digit; returns the carry word out.
-BigWord add_row(BigWord* sum, const BigWord* row, size_t length, BigWord digit)
+} // namespace
+
+BigWord multiply_add_row(BigWord* sum, const BigWord* row, size_t length, BigWord digit)
 {
-    // The words above a multiple of four go first, in plain code, so that the loop below takes
-    // whole groups of four. Its pending carry is `carry` plus the two flags, which start clear.
+    // The first length % 4 words go in plain code, so that the loop below takes whole groups of
+    // four. Its pending carry is `carry` plus the two flags, which start clear.
     const size_t head = length % 4;
     BigWord carry = add_row_portable(sum, row, head, digit, 0);
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -287,6 +288,8 @@ BigWord add_row(BigWord* sum, const BigWord* row, size_t length, BigWord digit)
 #endif
 }
 
+namespace {
+
 // Montgomery reduction of t[0..2 length) (below modulus × R): adds q × modulus × 2^(64 i) so that
 // word i becomes zero, for each low word, then subtracts the modulus once unless that borrows,
 // choosing by mask. The result is t × 2^(-64 length) mod modulus; t is overwritten.
@@ -295,7 +298,7 @@ void montgomery_reduce(BigWord* t, const BigWord* modulus, size_t length, BigWor
     BigWord top = 0;
     for (size_t i = 0; i < length; ++i) {
         const BigWord q = t[i] * factor;
-        const BigWord rowCarry = add_row(t + i, modulus, length, q);
+        const BigWord rowCarry = multiply_add_row(t + i, modulus, length, q);
         const DoubleWord total = DoubleWord(t[i + length]) + rowCarry + top;
         t[i + length] = static_cast<BigWord>(total);
         top = static_cast<BigWord>(total >> BIG_WORD_BITS);
@@ -325,7 +328,7 @@ void montgomery_multiply(const BigWord* left, const BigWord* right, const BigWor
     for (size_t index = 0; index < 2 * length; ++index)
         t[index] = 0;
     for (size_t i = 0; i < length; ++i)
-        t[i + length] = add_row(t + i, left, length, right[i]);
+        t[i + length] = multiply_add_row(t + i, left, length, right[i]);
     montgomery_reduce(t, modulus, length, factor, result);
 }
 
@@ -338,7 +341,7 @@ void montgomery_square(const BigWord* value, const BigWord* modulus, size_t leng
 
     // The cross products value[i] × value[j], i < j, once each.
     for (size_t i = 0; i + 1 < length; ++i)
-        t[i + length] = add_row(t + 2 * i + 1, value + i + 1, length - i - 1, value[i]);
+        t[i + length] = multiply_add_row(t + 2 * i + 1, value + i + 1, length - i - 1, value[i]);
     // Doubled, plus the squares value[i]² on the diagonal.
     BigWord shiftedOut = 0;
     for (size_t index = 0; index < 2 * length; ++index) {

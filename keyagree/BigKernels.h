@@ -44,6 +44,11 @@ void divide(const BigLimb* dividend, size_t dividendLength, const BigLimb* divis
 using BigWord = uint64_t;
 constexpr size_t BIG_WORD_BITS = 64;
 
+// sum[0..length) += row[0..length) × digit; returns the carry word out. sum must not overlap row.
+// Uses the processor's two-carry-chain instructions (BMI2 and ADX) where it has them; the steps
+// do not depend on the values either way.
+BigWord multiply_add_row(BigWord* sum, const BigWord* row, size_t length, BigWord digit);
+
 // -modulus0^-1 mod 2^64 for an odd modulus0: the Montgomery factor of a modulus whose lowest word
 // is modulus0.
 BigWord montgomery_factor(BigWord modulus0);
