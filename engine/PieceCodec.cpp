@@ -9,8 +9,8 @@ namespace {
 
 // libdeflate against zlib, both at level 6, on 10000-byte pieces (one core, Release, processor
 // time, bench/BenchPieces.cpp): libdeflate packs text about 1.7 times as fast, random bytes 1.4
-// times (both store them, 10011 bytes a piece) and zeros as fast; it inflates 1.4 to 3 times as
-// fast. Its streams are as large on program source (within 0.3 %, mostly smaller), 3 % smaller
+// times (both store them, 10011 bytes a piece) and zeros 1.2 times; it inflates 1.5 to 6 times
+// as fast. Its streams are as large on program source (within 0.3 %, mostly smaller), 3 % smaller
 // on zeros, the same on random bytes, and 3 % larger on text made of a few repeated words, where
 // zlib's longer match search pays off; no libdeflate level is both faster than zlib and as small
 // there. So libdeflate serves every piece, and zlib is kept for the streams libdeflate refuses
