@@ -10,12 +10,9 @@ namespace devadire {
 namespace {
 
 const std::pair<KeyLinkAction, const char*> ACTIONS[] = {
-    {KeyLinkAction::Open, "open"},
-    {KeyLinkAction::SetRoot, "setroot"},
-    {KeyLinkAction::Add, "add"},
-    {KeyLinkAction::Edit, "edit"},
-    {KeyLinkAction::Delete, "delete"},
-    {KeyLinkAction::UpdateFingerprint, "fingerprint"},
+    {KeyLinkAction::Open, "open"},     {KeyLinkAction::SetRoot, "setroot"},
+    {KeyLinkAction::Add, "add"},       {KeyLinkAction::Edit, "edit"},
+    {KeyLinkAction::Delete, "delete"}, {KeyLinkAction::UpdateFingerprint, "fingerprint"},
 };
 
 bool NeedsEntry(KeyLinkAction action)
@@ -155,9 +152,10 @@ std::vector<KeyLinkCommand> CommandsForNode(const KeyLinkNode& node, const std::
         if (node.material != LinkMaterial::Datalink)
             commands.push_back({KeyLinkAction::SetRoot, node.path, {}});
     }
-    const bool read = node.entryIndex ? (node.material == LinkMaterial::Valid || node.material == LinkMaterial::Modified)
-                                              && node.readResult == 0 && !node.revisitOf
-                                      : node.readResult == 0;
+    const bool read = node.entryIndex
+        ? (node.material == LinkMaterial::Valid || node.material == LinkMaterial::Modified) && node.readResult == 0
+            && !node.revisitOf
+        : node.readResult == 0;
     if (read)
         commands.push_back({KeyLinkAction::Add, node.path, {}});
     if (node.entryIndex) {

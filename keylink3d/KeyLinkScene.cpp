@@ -185,8 +185,8 @@ CValueSet BuildKeyLinkScene(const KeyLinkNode& root)
     const double distance = extent / 2 / std::tan(DEFAULT_FIELD_OF_VIEW / 2) + 2 * KEYLINK_NODE_RADIUS;
     const CVector3 centre((left + right) / 2, bottom / 2, 0);
     AddCamera(world, NewCamera("Overview", centre + CVector3(0, 0, distance), CVector3(0, 1, 0), 0));
-    AddCamera(world, NewCamera("Root", positions[root.id] + CVector3(0, 0, 8 * KEYLINK_NODE_RADIUS),
-                               CVector3(0, 1, 0), 0));
+    AddCamera(world,
+              NewCamera("Root", positions[root.id] + CVector3(0, 0, 8 * KEYLINK_NODE_RADIUS), CVector3(0, 1, 0), 0));
 
     AddNodes(world, root, std::string(), positions);
     return world;
@@ -216,8 +216,9 @@ ErrorOr<void> WriteKeyLinkWorld(const CValueSet& world, const std::string& folde
 {
     for (LinkIcon icon : ICONS) {
         const std::string_view image = IconImage(icon);
-        auto written = WriteFileAtomically(folder + "/" + IconFileName(icon),
-                                           [&](platform::File& file) { return file.write(image.data(), image.size()); });
+        auto written = WriteFileAtomically(folder + "/" + IconFileName(icon), [&](platform::File& file) {
+            return file.write(image.data(), image.size());
+        });
         if (written.isError())
             return written;
     }

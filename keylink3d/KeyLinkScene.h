@@ -31,9 +31,9 @@ std::vector<CVector3> LayoutTree(const KeyLinkNode& root);
 //
 // Every node is a group "node_<id>" at its place holding a sphere in the material's appearance,
 // the icon on a small plate in front of it and its label below; its anchor runs the node's
-// default command (keylink3d/KeyLinkCommand.h); CommandsForNode gives the others. Every link is an arrow "link_<id>" from the parent to the node (to
-// the node shown already, for a file that appears twice) in the material's appearance, whose
-// anchor edits the link.
+// default command (keylink3d/KeyLinkCommand.h); CommandsForNode gives the others. Every link is an arrow "link_<id>"
+// from the parent to the node (to the node shown already, for a file that appears twice) in the material's appearance,
+// whose anchor edits the link.
 CValueSet BuildKeyLinkScene(const KeyLinkNode& root);
 
 // The image data of an icon (a small GIF shipped inside the program).

@@ -92,26 +92,22 @@ private:
         // The children are all made before any of them is queued: the vector is never resized
         // afterwards, so the queued pointers stay valid.
         node.children.reserve(opened.links.size());
-        std::vector<SecretString> passwords;
-        for (KeyLinkRecord& link : opened.links) {
-            node.children.push_back(Check(link, node.depth + 1));
-            passwords.push_back(link.password);
-            WipeString(link.password.str());
+        std::vector<bool> enter;
+        for (const KeyLinkRecord& link : opened.links) {
+            bool entered = false;
+            node.children.push_back(Check(link, node.depth + 1, entered));
+            enter.push_back(entered);
         }
-        for (size_t i = 0; i < node.children.size(); ++i) {
-            KeyLinkNode& child = node.children[i];
-            if (!Openable(child) || child.revisitOf || child.depthLimitReached)
-                continue;
-            m_pending.push_back({&child, passwords[i]});
-        }
+        for (size_t i = 0; i < node.children.size(); ++i)
+            if (enter[i])
+                m_pending.push_back({&node.children[i], opened.links[i].password});
+        // The records' passwords are wiped as `opened` goes; the queued copies once their files
+        // have been read.
     }
 
-    static bool Openable(const KeyLinkNode& node)
-    {
-        return node.material == LinkMaterial::Valid || node.material == LinkMaterial::Modified;
-    }
-
-    KeyLinkNode Check(const KeyLinkRecord& link, size_t depth)
+    // The node for one link. `enter` is set when the linked file is a protected file that opens,
+    // shown here for the first time and not too deep: its own links are read next.
+    KeyLinkNode Check(const KeyLinkRecord& link, size_t depth, bool& enter)
     {
         KeyLinkNode node = NewNode(link.path, depth);
         node.entryIndex = link.entryIndex;
@@ -154,6 +150,8 @@ private:
         m_firstNode[Identity(link.path)] = node.id;
         if (depth >= m_options.maximumDepth)
             node.depthLimitReached = true;
+        else
+            enter = true;
         return node;
     }
 
@@ -213,10 +211,10 @@ const char* IconFileName(LinkIcon icon)
 LinkIcon IconForPath(const std::string& path)
 {
     static const std::pair<const char*, LinkIcon> EXTENSIONS[] = {
-        {"txt", LinkIcon::Text},    {"text", LinkIcon::Text},    {"asc", LinkIcon::Text},
-        {"bmp", LinkIcon::Graphic}, {"dib", LinkIcon::Graphic},  {"gif", LinkIcon::Graphic},
-        {"pcx", LinkIcon::Graphic}, {"jpg", LinkIcon::Graphic},  {"jpeg", LinkIcon::Graphic},
-        {"png", LinkIcon::Graphic}, {"wav", LinkIcon::Sound},    {"voc", LinkIcon::Sound},
+        {"txt", LinkIcon::Text},      {"text", LinkIcon::Text},   {"asc", LinkIcon::Text},
+        {"bmp", LinkIcon::Graphic},   {"dib", LinkIcon::Graphic}, {"gif", LinkIcon::Graphic},
+        {"pcx", LinkIcon::Graphic},   {"jpg", LinkIcon::Graphic}, {"jpeg", LinkIcon::Graphic},
+        {"png", LinkIcon::Graphic},   {"wav", LinkIcon::Sound},   {"voc", LinkIcon::Sound},
         {"vef", LinkIcon::Container},
     };
     const std::string extension = LowerExtension(path);

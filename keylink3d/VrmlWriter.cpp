@@ -132,7 +132,8 @@ private:
             Open("DEF " + Identifier(name) + " Viewpoint");
             Field("\t", "position", camera.GetVector(CameraTag::POSITION).Format());
             Field("\t", "orientation",
-                  camera.GetVector(CameraTag::AXIS).Format() + " " + FormatVrmlNumber(camera.GetDouble(CameraTag::ANGLE)));
+                  camera.GetVector(CameraTag::AXIS).Format() + " "
+                      + FormatVrmlNumber(camera.GetDouble(CameraTag::ANGLE)));
             Field("\t", "fieldOfView", FormatVrmlNumber(camera.GetDouble(CameraTag::FIELD_OF_VIEW)));
             Field("\t", "description ", Quoted(name));
             Line("}");
@@ -142,14 +143,24 @@ private:
     void Appearances()
     {
         Line("# Appearance definitions");
+        if (m_appearances.Count() == 0)
+            return;
+        // An Appearance may not stand at the top of a world, so the definitions are kept in shapes
+        // without geometry under a switch that shows none of them; the objects USE them by name.
+        Open("Switch");
+        Line("\twhichChoice -1");
+        Line("\tchoice");
+        Line("\t[");
         for (size_t i = 0; i < m_appearances.Count(); ++i) {
             CValueSet appearance(m_appearances.At(i));
-            Open("DEF appearance_" + std::to_string(i) + " Appearance");
+            Open("Shape");
+            Line("appearance DEF appearance_" + std::to_string(i) + " Appearance");
+            Line("{");
             Line("\tmaterial Material");
             Line("\t{");
             static const std::pair<ValueTag, const char*> COLORS[] = {
                 {AppearanceTag::DIFFUSE_COLOR, "diffuseColor"},
-                {AppearanceTag::EMISSION_COLOR, "emissionColor"},
+                {AppearanceTag::EMISSION_COLOR, "emissiveColor"},
                 {AppearanceTag::SPECULAR_COLOR, "specularColor"},
             };
             for (const auto& [tag, name] : COLORS)
@@ -171,7 +182,10 @@ private:
                 Line("\t}");
             }
             Line("}");
+            Line("}");
         }
+        Line("\t]");
+        Line("}");
     }
 
     // The number of the appearance named `name`, or -1.
