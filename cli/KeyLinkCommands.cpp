@@ -15,12 +15,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace devadire::cli {
 
 namespace {
 
 constexpr uint32_t STRING_CREATE_DEMO = 142;
+constexpr uint32_t STRING_FIRST_LINK_STATE = 1400; // one per LinkMaterial, in its order
+constexpr uint32_t STRING_WORLD_INFO = 1406;
 
 const char* USAGE = "usage: devadire-cli keylink3d ROOT [-o DIR] [--depth N] [--password-file F | --password-fd N]\n"
                     "       devadire-cli keylink3d demo DIR [--yes] [--password-file F | --password-fd N]\n"
@@ -64,7 +67,11 @@ int WriteTreeWorld(DocumentSession& session, const std::string& root, const Secr
     if (tree.readResult != DocumentResult::OK)
         return session.Report(tree.readResult);
     PrintTree(tree, std::string());
-    auto written = WriteKeyLinkWorld(BuildKeyLinkScene(tree), folder);
+    KeyLinkSceneTexts texts;
+    for (uint32_t i = 0; i < std::size(texts.states); ++i)
+        texts.states[i] = GetString(STRING_FIRST_LINK_STATE + i);
+    texts.info = GetString(STRING_WORLD_INFO);
+    auto written = WriteKeyLinkWorld(BuildKeyLinkScene(tree, texts), folder);
     if (written.isError()) {
         std::fprintf(stderr, "devadire-cli: the world could not be written: %s\n", written.error().message.c_str());
         return EXIT_IO;

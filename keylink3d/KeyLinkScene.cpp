@@ -51,25 +51,6 @@ CVector3 MaterialColour(LinkMaterial material)
     return {0.5, 0.5, 0.5};
 }
 
-std::string MaterialText(LinkMaterial material)
-{
-    switch (material) {
-    case LinkMaterial::Valid:
-        return "valid";
-    case LinkMaterial::ValidRelink:
-        return "valid, shown already";
-    case LinkMaterial::Datalink:
-        return "data file";
-    case LinkMaterial::Deadlink:
-        return "missing or unreadable";
-    case LinkMaterial::Modified:
-        return "modified since linked";
-    case LinkMaterial::WrongPassword:
-        return "wrong password";
-    }
-    return {};
-}
-
 void Place(const KeyLinkNode& node, size_t& leaves, std::vector<CVector3>& positions)
 {
     double x = 0;
@@ -89,7 +70,7 @@ void Place(const KeyLinkNode& node, size_t& leaves, std::vector<CVector3>& posit
 }
 
 void AddNodes(CValueSet& world, const KeyLinkNode& node, const std::string& parentPath,
-              const std::vector<CVector3>& positions)
+              const std::vector<CVector3>& positions, const KeyLinkSceneTexts& texts)
 {
     const CVector3 at = positions[node.id];
     if (!node.revisitOf) {
@@ -105,7 +86,7 @@ void AddNodes(CValueSet& world, const KeyLinkNode& node, const std::string& pare
         CScene3DObject label = NewText(name + "_label", CVector3(0, -KEYLINK_NODE_RADIUS - 8, 0), node.label, 6);
         label.SetAppearanceName(LABEL_APPEARANCE, false);
         group.AddChild(label);
-        group.SetAnchor(node.label + " (" + MaterialText(node.material) + ")",
+        group.SetAnchor(node.label + " (" + texts.states[static_cast<size_t>(node.material)] + ")",
                         CommandUrl(DefaultCommand(node, parentPath)));
         AddObject(world, group);
     }
@@ -119,11 +100,11 @@ void AddNodes(CValueSet& world, const KeyLinkNode& node, const std::string& pare
             CScene3DObject arrow
                 = NewArrow("link_" + std::to_string(child.id), at + margin, target - margin, KEYLINK_ARROW_HEAD);
             arrow.SetAppearanceName(MaterialName(child.material), true);
-            arrow.SetAnchor(child.description + " (" + MaterialText(child.material) + ")",
+            arrow.SetAnchor(child.description + " (" + texts.states[static_cast<size_t>(child.material)] + ")",
                             CommandUrl({KeyLinkAction::Edit, node.path, child.entryIndex}));
             AddObject(world, arrow);
         }
-        AddNodes(world, child, node.path, positions);
+        AddNodes(world, child, node.path, positions, texts);
     }
 }
 
@@ -145,11 +126,14 @@ std::vector<CVector3> LayoutTree(const KeyLinkNode& root)
     return positions;
 }
 
-CValueSet BuildKeyLinkScene(const KeyLinkNode& root)
+CValueSet BuildKeyLinkScene(const KeyLinkNode& root, const KeyLinkSceneTexts& texts)
 {
     CValueSet world = NewWorld();
     world.SetText(WorldTag::TITLE, KEYLINK_WORLD_TITLE);
-    world.SetText(WorldTag::INFO, "KeyLinks of " + root.label);
+    std::string info = texts.info;
+    if (size_t at = info.find("%s"); at != std::string::npos)
+        info.replace(at, 2, root.label);
+    world.SetText(WorldTag::INFO, info);
     CValueSet background;
     background.SetVector(BackgroundTag::SKY_COLOR, CVector3(0.08, 0.08, 0.2));
     world.Set(WorldTag::BACKGROUND, background);
@@ -188,7 +172,7 @@ CValueSet BuildKeyLinkScene(const KeyLinkNode& root)
     AddCamera(world,
               NewCamera("Root", positions[root.id] + CVector3(0, 0, 8 * KEYLINK_NODE_RADIUS), CVector3(0, 1, 0), 0));
 
-    AddNodes(world, root, std::string(), positions);
+    AddNodes(world, root, std::string(), positions, texts);
     return world;
 }
 

@@ -34,7 +34,17 @@ std::vector<CVector3> LayoutTree(const KeyLinkNode& root);
 // default command (keylink3d/KeyLinkCommand.h); CommandsForNode gives the others. Every link is an arrow "link_<id>"
 // from the parent to the node (to the node shown already, for a file that appears twice) in the material's appearance,
 // whose anchor edits the link.
-CValueSet BuildKeyLinkScene(const KeyLinkNode& root);
+//
+// `texts` are the words shown to the user (UTF-8): the state of each material, in the order of
+// LinkMaterial, and the world's info line, where "%s" stands for the root's name.
+struct KeyLinkSceneTexts
+{
+    std::string states[6]
+        = {"valid",         "valid, shown already", "data file", "missing or unreadable", "modified since linked",
+           "wrong password"};
+    std::string info = "KeyLinks of %s";
+};
+CValueSet BuildKeyLinkScene(const KeyLinkNode& root, const KeyLinkSceneTexts& texts = {});
 
 // The image data of an icon (a small GIF shipped inside the program).
 std::string_view IconImage(LinkIcon icon);
