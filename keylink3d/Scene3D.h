@@ -40,7 +40,9 @@ inline constexpr ValueTag BACK_URL = 1005;
 namespace ObjectTag {
 inline constexpr ValueTag KIND = 0; // byte, ObjectKind
 inline constexpr ValueTag NAME = 50; // text
-inline constexpr ValueTag TRANSFORMATIONS = 60; // array, applied in list order
+// array; a translation, a rotation and a scale combine as a VRML Transform does: the shape is
+// scaled first, then rotated, then translated
+inline constexpr ValueTag TRANSFORMATIONS = 60;
 inline constexpr ValueTag APPEARANCE = 70; // text: the name of the appearance to use
 inline constexpr ValueTag CHILDREN = 101; // array of objects (groups only)
 inline constexpr ValueTag PRIMITIVE = 100; // short, Primitive (shapes only)
