@@ -138,22 +138,26 @@ TEST_F(KeyLinkFiles, DemoWorldLoadsInAVrmlReader)
 #ifdef DEVADIRE_HAVE_COIN
     SoDB::init();
     SoNodeKit::init();
-    SoInput input;
-    ASSERT_TRUE(input.openFile(m_folder.file(KEYLINK_WORLD_FILE).c_str()));
-    SoSeparator* scene = SoDB::readAll(&input);
-    ASSERT_NE(scene, nullptr);
-    scene->ref();
-    auto count = [&](SoType type) {
-        SoSearchAction search;
-        search.setType(type);
-        search.setInterest(SoSearchAction::ALL);
-        search.apply(scene);
-        return search.getPaths().getLength();
-    };
-    EXPECT_EQ(count(SoVRMLAnchor::getClassTypeId()), 7); // four nodes and three arrows
-    EXPECT_EQ(count(SoVRMLViewpoint::getClassTypeId()), 2);
-    EXPECT_EQ(count(SoVRMLText::getClassTypeId()), 4);
-    scene->unref();
+    {
+        SoInput input;
+        ASSERT_TRUE(input.openFile(m_folder.file(KEYLINK_WORLD_FILE).c_str()));
+        SoSeparator* scene = SoDB::readAll(&input);
+        ASSERT_NE(scene, nullptr);
+        scene->ref();
+        auto count = [&](SoType type) {
+            SoSearchAction search;
+            search.setType(type);
+            search.setInterest(SoSearchAction::ALL);
+            search.apply(scene);
+            return search.getPaths().getLength();
+        };
+        EXPECT_EQ(count(SoVRMLAnchor::getClassTypeId()), 7); // four nodes and three arrows
+        EXPECT_EQ(count(SoVRMLViewpoint::getClassTypeId()), 2);
+        EXPECT_EQ(count(SoVRMLText::getClassTypeId()), 4);
+        scene->unref();
+    }
+    // Coin keeps its type registry until it is finished; the leak checker would report it.
+    SoDB::finish();
 #endif
 }
 
