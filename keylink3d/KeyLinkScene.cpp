@@ -92,18 +92,17 @@ void AddNodes(CValueSet& world, const KeyLinkNode& node, const std::string& pare
     }
     for (const KeyLinkNode& child : node.children) {
         const CVector3 target = child.revisitOf ? positions[*child.revisitOf] : positions[child.id];
-        CVector3 direction = target - at;
-        const double length = direction.Length();
-        if (length > 2 * KEYLINK_NODE_RADIUS + KEYLINK_ARROW_HEAD) {
-            direction.Normalize();
-            const CVector3 margin = direction * (KEYLINK_NODE_RADIUS + 1);
-            CScene3DObject arrow
-                = NewArrow("link_" + std::to_string(child.id), at + margin, target - margin, KEYLINK_ARROW_HEAD);
-            arrow.SetAppearanceName(MaterialName(child.material), true);
-            arrow.SetAnchor(child.description + " (" + texts.states[static_cast<size_t>(child.material)] + ")",
-                            CommandUrl({KeyLinkAction::Edit, node.path, child.entryIndex}));
-            AddObject(world, arrow);
-        }
+        // A file that links to itself gets a short arrow coming down onto it from above.
+        const CVector3 start = target == at ? at + CVector3(0, 4 * KEYLINK_NODE_RADIUS, 0) : at;
+        CVector3 direction = target - start;
+        direction.Normalize();
+        const CVector3 margin = direction * (KEYLINK_NODE_RADIUS + 1);
+        CScene3DObject arrow = NewArrow("link_" + std::to_string(child.id), target == at ? start : start + margin,
+                                        target - margin, KEYLINK_ARROW_HEAD);
+        arrow.SetAppearanceName(MaterialName(child.material), true);
+        arrow.SetAnchor(child.description + " (" + texts.states[static_cast<size_t>(child.material)] + ")",
+                        CommandUrl({KeyLinkAction::Edit, node.path, child.entryIndex}));
+        AddObject(world, arrow);
         AddNodes(world, child, node.path, positions, texts);
     }
 }

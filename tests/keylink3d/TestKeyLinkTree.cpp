@@ -192,7 +192,7 @@ TEST(KeyLinkScene, NodesArrowsAnchorsAndCameras)
     FakeAccess access(folder);
     const std::string top = access.Add("top.vef", "t", {{"a.txt", ""}, {"b.vef", "pb"}, {"gone.wav", "g"}});
     access.Add("a.txt", "", {});
-    access.Add("b.vef", "pb", {{"top.vef", "t"}});
+    access.Add("b.vef", "pb", {{"top.vef", "t"}, {"b.vef", "pb"}});
     KeyLinkNode root = BuildKeyLinkTree(access, top, SecretString("t"));
     CValueSet world = BuildKeyLinkScene(root);
 
@@ -207,7 +207,8 @@ TEST(KeyLinkScene, NodesArrowsAnchorsAndCameras)
           "KeyLink_WrongPW", "KL3D_TXT.GIF", "KL3D_GFX.GIF", "KL3D_SND.GIF", "KL3D_VEF.GIF", "KL3D_OTHER.GIF"})
         EXPECT_NE(std::find(appearances.begin(), appearances.end(), name), appearances.end()) << name;
 
-    // Four nodes (top, a.txt, b.vef, gone.wav) and four arrows (b's link back to top among them).
+    // Four nodes (top, a.txt, b.vef, gone.wav) and five arrows: three down, b's link back to top
+    // and b's link to itself.
     std::map<std::string, CScene3DObject> objects;
     CValueSet all = world.GetSet(WorldTag::OBJECTS);
     for (size_t i = 0; i < all.Count(); ++i) {
@@ -216,11 +217,13 @@ TEST(KeyLinkScene, NodesArrowsAnchorsAndCameras)
         auto command = ParseCommandUrl(object.GetText(ObjectTag::ANCHOR_URL));
         EXPECT_FALSE(command.isError()) << object.Name();
     }
-    EXPECT_EQ(objects.size(), 8u);
-    const size_t backLink = root.children[1].children[0].id;
-    ASSERT_TRUE(objects.count("link_" + std::to_string(backLink)));
-    EXPECT_FALSE(objects.count("node_" + std::to_string(backLink)));
-    EXPECT_EQ(objects["link_" + std::to_string(backLink)].GetAppearanceName(), "KeyLink_Valid_Relink");
+    EXPECT_EQ(objects.size(), 9u);
+    for (const KeyLinkNode& back : root.children[1].children) {
+        SCOPED_TRACE(back.id);
+        ASSERT_TRUE(objects.count("link_" + std::to_string(back.id)));
+        EXPECT_FALSE(objects.count("node_" + std::to_string(back.id)));
+        EXPECT_EQ(objects["link_" + std::to_string(back.id)].GetAppearanceName(), "KeyLink_Valid_Relink");
+    }
     EXPECT_EQ(ParseCommandUrl(objects["node_3"].GetText(ObjectTag::ANCHOR_URL)).value().action, KeyLinkAction::Edit);
 
     // Siblings spread, levels step down and away.
