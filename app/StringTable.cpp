@@ -203,6 +203,14 @@ const StringTableEntry TABLE[] = {
      "Entweder ist das Passwort falsch, die Datei wurde nicht mit Devadire II versteckt/verschlüsselt oder die Datei "
      "enthält gar keine Daten. Vielleicht wurde die Datei \"%s\" mit Devadire 1.0 oder 1.5 erstellt.\n\nSoll der "
      "Devadire Decryptor versuchen, die Datei mit Version 1.0 oder 1.5 zu öffnen?"},
+    // KeyLink 3D: the states of links, and the world's info line.
+    {1400, "valid", "gültig"},
+    {1401, "valid, shown already", "gültig, bereits dargestellt"},
+    {1402, "data file", "Datendatei"},
+    {1403, "missing or unreadable", "fehlt oder ist nicht lesbar"},
+    {1404, "modified since linked", "seit dem Verknüpfen verändert"},
+    {1405, "wrong password", "falsches Passwort"},
+    {1406, "KeyLinks of %s", "KeyLinks von %s"},
     // The application name, and with it the name of the profile.
     {57344, BOTH_LANGUAGES("Devadire II")},
     {57638, "Private PKEx key created %s @ %s", "Privater PKEx-Schlüssel erzeugt am %s um %s"},

@@ -7,6 +7,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev libgmp-dev
     zlib1g-dev libdeflate-dev libgif-dev libssl-dev
     imagemagick sox libsox-fmt-base
+    view3dscene libcoin-dev
 )
 
 missing=()
