@@ -7,6 +7,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev libgmp-dev
     zlib1g-dev libgif-dev
     imagemagick sox libsox-fmt-base
+    qt6-base-dev xvfb xauth desktop-file-utils shared-mime-info libglib2.0-bin xdg-utils
 )
 
 missing=()
