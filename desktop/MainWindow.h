@@ -6,6 +6,7 @@
 #include <map>
 
 class QAction;
+class QMimeData;
 class QLabel;
 class QProgressBar;
 class QSplitter;
@@ -41,9 +42,14 @@ public:
     // Shows the view of the component in front: an active overlay, else the current exclusive
     // view.
     void showFront();
+    // Opens the first local file of dropped data in the explorer; false when there is none.
+    bool openDropped(const QMimeData* dropped);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A protected file dropped on the window is opened in the explorer.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

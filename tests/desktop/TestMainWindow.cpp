@@ -5,10 +5,12 @@
 #include "desktop/HelpWindow.h"
 #include "desktop/MainWindow.h"
 #include "desktop/OutBar.h"
+#include "desktop/SplashWindow.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QLabel>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QTextBrowser>
@@ -34,6 +36,8 @@ private slots:
     void closesOnlyWhenEveryComponentAgrees();
     void sessionMayEndOnlyWhileNothingIsOpen();
     void progressShowsInTheStatusBar();
+    void droppedFileOpensInTheExplorer();
+    void splashClosesOnAKeyAndSwallowsIt();
 
 private:
     // What the window did after an action: explorer calls, messages, dialogs, view in front.
@@ -248,6 +252,39 @@ void TestMainWindow::progressShowsInTheStatusBar()
     ui.hideProgress();
     QVERIFY(!window->progressBar()->isVisible());
     QCOMPARE(window->statusText()->text(), QStringLiteral("Ready"));
+}
+
+void TestMainWindow::droppedFileOpensInTheExplorer()
+{
+    MainWindow* window = m_application->Window();
+    m_application->Components().SwitchTo(COMMAND_KEYLINK_3D);
+    QMimeData data;
+    data.setUrls({QUrl(QStringLiteral("https://example.org/x.vef")), QUrl::fromLocalFile("/d/dropped.vef")});
+    QVERIFY(window->openDropped(&data));
+    QCOMPARE(m_home->explorer->calls, (std::vector<std::string>{"open /d/dropped.vef into ''"}));
+    QCOMPARE(m_application->Components().Current(), COMMAND_EXPLORER);
+    QMimeData text;
+    text.setText(QStringLiteral("not a file"));
+    QVERIFY(!window->openDropped(&text));
+}
+
+void TestMainWindow::splashClosesOnAKeyAndSwallowsIt()
+{
+    MainWindow* window = m_application->Window();
+    auto* splash = new SplashWindow(QPixmap(40, 30));
+    QSignalSpy closed(splash, &SplashWindow::closed);
+    splash->start();
+    QVERIFY(splash->isVisible());
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    // The application's event filter sees the key before the window does, and keeps it.
+    QVERIFY(QApplication::sendEvent(window, &press));
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(window->isVisible());
+    // The timer closes a splash nobody touched.
+    auto* untouched = new SplashWindow(QPixmap(40, 30));
+    QSignalSpy timedOut(untouched, &SplashWindow::closed);
+    untouched->start();
+    QVERIFY(timedOut.wait(SplashWindow::SHOW_MILLISECONDS * 4));
 }
 
 QTEST_MAIN(TestMainWindow)
