@@ -115,22 +115,28 @@ private:
     static inline int s_serial = 0;
 };
 
-// Runs `act` on the next modal dialog as soon as it shows (the test's stand-in for a person).
-inline void whenModalShows(std::function<void(QWidget*)> act)
+// Runs `act` on the next modal dialog as soon as it shows (the test's stand-in for a person),
+// for as long as the watcher lives.
+class ModalWatcher
 {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, act = std::move(act)] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal || ++*tries > 500) {
-            timer->stop();
-            timer->deleteLater();
-            if (modal)
-                act(modal);
-        }
-    });
-    timer->start();
-}
+public:
+    explicit ModalWatcher(std::function<void(QWidget*)> act)
+        : m_act(std::move(act))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                m_timer.stop();
+                m_act(modal);
+            }
+        });
+        m_timer.start(10);
+    }
+    ModalWatcher(const ModalWatcher&) = delete;
+    ModalWatcher& operator=(const ModalWatcher&) = delete;
+
+private:
+    std::function<void(QWidget*)> m_act;
+    QTimer m_timer;
+};
 
 } // namespace devadire::desktop::test

@@ -32,7 +32,7 @@ void TestConfigurationSheet::okWritesTheRegistryAndBroadcasts()
     QVERIFY(application->Start({}).run);
     QCOMPARE(home.explorer->appliedEncryptOnly, 0);
 
-    whenModalShows([](QWidget* modal) {
+    ModalWatcher watcher([](QWidget* modal) {
         auto* sheet = qobject_cast<ConfigurationSheet*>(modal);
         QVERIFY(sheet);
         // The sheet opens with the defaults.
@@ -67,7 +67,7 @@ void TestConfigurationSheet::cancelChangesNothing()
     const bool savedBefore
         = store.findInteger(platform::Hive::CurrentUser, platform::SETTINGS_KEY, "EncryptOnly").value().has_value();
 
-    whenModalShows([](QWidget* modal) {
+    ModalWatcher watcher([](QWidget* modal) {
         auto* sheet = qobject_cast<ConfigurationSheet*>(modal);
         QVERIFY(sheet);
         sheet->encryptOnly()->click();

@@ -153,7 +153,7 @@ void TestMainWindow::everyMenuEntryReachesItsTarget()
     if (action == QLatin1String("component11"))
         m_application->Components().SwitchTo(COMMAND_EXPLORER);
     QApplication::clipboard()->setText(QStringLiteral("secret"));
-    whenModalShows([this](QWidget* modal) {
+    ModalWatcher watcher([this](QWidget* modal) {
         m_modalSeen = modal->objectName();
         modal->close();
     });
