@@ -73,6 +73,7 @@ StartResult DevadireApplication::Start(const QStringList& arguments)
     SetActiveLanguage(platform::userLanguage());
     m_language = GetLanguage();
     checkScreenSize();
+    // Pages show in a text browser of our own, so there is no web browser to look for.
 
     if (!holdInstanceMarker()) {
         // Tell a waiting shell tool that nobody will take its block.

@@ -120,6 +120,11 @@ ErrorOr<std::vector<uint8_t>> readSharedBlock(const std::string& name, size_t ma
         ::close(descriptor);
         return Error::fromErrno("fstat " + object, error);
     }
+    // The names are predictable, so another user could have made the object first.
+    if (status.st_uid != ::geteuid()) {
+        ::close(descriptor);
+        return Error::fromErrno("shared block " + object + " belongs to another user", EPERM);
+    }
     if (status.st_size < 0 || static_cast<uint64_t>(status.st_size) > maxBytes) {
         ::close(descriptor);
         return Error::fromErrno("shared block " + object, EFBIG);

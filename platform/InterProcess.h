@@ -51,8 +51,8 @@ private:
 //
 // Writing replaces an object of that name left behind by an earlier run.
 ErrorOr<void> writeSharedBlock(const std::string& name, const std::vector<uint8_t>& bytes);
-// The whole object; fails with ENOENT when there is none and with EFBIG when it is larger than
-// `maxBytes` (nothing is read then).
+// The whole object; fails with ENOENT when there is none, with EPERM when another user owns it and
+// with EFBIG when it is larger than `maxBytes` (nothing is read then).
 ErrorOr<std::vector<uint8_t>> readSharedBlock(const std::string& name, size_t maxBytes);
 // Removes the object; a missing one is not an error.
 void removeSharedBlock(const std::string& name);
