@@ -254,6 +254,8 @@ const StringTableEntry TABLE[] = {
     {2235, "Close", "Schließen"},
     {2236, "Coming with the next version of Devadire.", "Folgt mit der nächsten Version von Devadire."},
     {2237, "Choose a protected file", "Geschützte Datei auswählen"},
+    {2238, "&Yes", "&Ja"},
+    {2239, "&No", "&Nein"},
     // The application name, and with it the name of the profile.
     {57344, BOTH_LANGUAGES("Devadire II")},
     {57638, "Private PKEx key created %s @ %s", "Privater PKEx-Schlüssel erzeugt am %s um %s"},

@@ -53,8 +53,8 @@ int QtUserInterface::messageBox(const std::string& text, platform::MessageButton
         box.exec();
         return platform::ANSWER_OK;
     }
-    QPushButton* yes = box.addButton(QMessageBox::Yes);
-    QPushButton* no = box.addButton(QMessageBox::No);
+    QPushButton* yes = box.addButton(QString::fromStdString(GetString(STRING_YES)), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QString::fromStdString(GetString(STRING_NO)), QMessageBox::NoRole);
     box.setDefaultButton(yes);
     box.setEscapeButton(no);
     box.exec();

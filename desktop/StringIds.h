@@ -52,5 +52,7 @@ inline constexpr uint32_t STRING_HELP_START_PAGE = 2234;
 inline constexpr uint32_t STRING_CLOSE = 2235;
 inline constexpr uint32_t STRING_COMING_LATER = 2236;
 inline constexpr uint32_t STRING_CHOOSE_PROTECTED_FILE = 2237;
+inline constexpr uint32_t STRING_YES = 2238;
+inline constexpr uint32_t STRING_NO = 2239;
 
 } // namespace devadire::desktop
