@@ -86,6 +86,8 @@ public:
     RegistryProfileStore& Profile() { return m_profile; }
     MainWindow* Window() const { return m_window.get(); }
     ExplorerPage* Explorer() const { return m_explorer; }
+    // The external components; null before start-up made them.
+    ExternalComponents* External() const { return m_external.get(); }
     const CommandLineInfo& CommandLine() const { return m_commandLine; }
     const DesktopServices& Services() const { return m_services; }
     LanguageCode Language() const { return m_language; }

@@ -14,10 +14,12 @@ grep -q '^MimeType=application/x-devadire-vef;$' "$build/desktop/integration/dev
 grep -q '^Exec=.*/devadire %f$' "$build/desktop/integration/devadire.desktop" || fail "Exec without %f"
 
 # Installing puts the programs, help, desktop entry, MIME type, icons and file-manager actions in
-# place. Only the desktop files are installed here, the programs need not be built for this.
+# place.
 prefix="$work/prefix"
-cmake --install "$build" --prefix "$prefix" --component Unspecified >/dev/null 2>&1 || true
+cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install failed"
 for file in \
+    bin/devadire \
+    bin/devadire-shell \
     share/applications/devadire.desktop \
     share/mime/packages/devadire-mime.xml \
     share/icons/hicolor/scalable/apps/devadire.svg \
