@@ -1,12 +1,15 @@
 #include "DesktopTestSupport.h"
 
 #include "app/CAppComponentManager.h"
+#include "app/LocalisedStrings.h"
 #include "app/Settings.h"
 #include "desktop/HandOverBlock.h"
 #include "desktop/MainWindow.h"
+#include "desktop/OutBar.h"
 #include "platform/InterProcess.h"
 #include "platform/RegistryStore.h"
 
+#include <QAction>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -22,6 +25,7 @@ class TestStartup : public QObject
 
 private slots:
     void startsInTheFixedOrder();
+    void germanEnvironmentGivesGermanTexts();
     void secondStartAnsweredNoEndsAndSetsTheEvent();
     void secondStartAnsweredYesRuns();
     void missingExternalComponentEndsTheStart_data();
@@ -74,6 +78,20 @@ void TestStartup::startsInTheFixedOrder()
     // Every start tells other parts where the program lies.
     QVERIFY(!ReadExeDir().empty());
     QVERIFY(application->UserInterface().shownMessages().empty());
+}
+
+void TestStartup::germanEnvironmentGivesGermanTexts()
+{
+    TestHome home;
+    qputenv("LC_ALL", "de_DE.UTF-8");
+    auto application = home.application();
+    QVERIFY(application->Start({}).run);
+    QCOMPARE(home.explorerHeaderWidth, 75);
+    QCOMPARE(application->Window()->action(QStringLiteral("configuration"))->text(),
+             QStringLiteral("&Konfiguration..."));
+    QCOMPARE(application->Window()->outBar()->itemText(2), QStringLiteral("Passwort-Management"));
+    application->Shutdown();
+    SetActiveLanguage(platform::Language::English);
 }
 
 void TestStartup::secondStartAnsweredNoEndsAndSetsTheEvent()
