@@ -8,6 +8,7 @@ packages=(
     zlib1g-dev libdeflate-dev libgif-dev libssl-dev
     imagemagick sox libsox-fmt-base
     view3dscene libcoin-dev
+    qt6-base-dev xvfb xauth desktop-file-utils shared-mime-info libglib2.0-bin xdg-utils
 )
 
 missing=()
