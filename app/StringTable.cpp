@@ -42,9 +42,13 @@ const StringTableEntry TABLE[] = {
      BOTH_LANGUAGES("Microsoft Internet Explorer 4.0 or later could not be detected.  Devadire cannot be run "
                     "properly without Microsoft Internet Explorer 4.0 or any later version being installed on "
                     "this system. Do you wish to continue anyway?")},
+    // Asked of the session manager while a protected file is open or an operation runs.
     {180,
-     BOTH_LANGUAGES("Warning! Windows can't be shut down while Devadire II Security Suite is running. Exit Devadire "
-                    "II Security Suite and retry shutting down Windows.")},
+     "Warning! The session can't end while a protected file is open or an operation runs in Devadire II Security "
+     "Suite. Close and secure the file, then end the session again.",
+     "Warnung! Die Sitzung kann nicht beendet werden, solange in der Devadire II Security Suite eine geschützte Datei "
+     "geöffnet ist oder ein Vorgang läuft. Schließen und sichern Sie die Datei und beenden Sie die Sitzung dann "
+     "erneut."},
     {1153, BOTH_LANGUAGES("Devadire II Security Suite")},
     // The language tag of the table (see LanguageCode.h).
     {1155, "ENG", "GER"},
@@ -209,6 +213,63 @@ const StringTableEntry TABLE[] = {
      "removed its check. Save it again to protect it.",
      "Diese Datei ist nicht gegen Veränderungen geschützt: Sie wurde mit einer älteren Version gespeichert, oder "
      "eine Veränderung hat ihre Prüfung entfernt. Speichern Sie sie erneut, um sie zu schützen."},
+    // KeyLink 3D: the states of links, and the world's info line.
+    {1400, "valid", "gültig"},
+    {1401, "valid, shown already", "gültig, bereits dargestellt"},
+    {1402, "data file", "Datendatei"},
+    {1403, "missing or unreadable", "fehlt oder ist nicht lesbar"},
+    {1404, "modified since linked", "seit dem Verknüpfen verändert"},
+    {1405, "wrong password", "falsches Passwort"},
+    {1406, "KeyLinks of %s", "KeyLinks von %s"},
+    // Texts of the desktop application: menus, configuration sheet, pages.
+    {2200, "&File", "&Datei"},
+    {2201, "&Hide/Encrypt now...", "&Verstecken/Verschlüsseln..."},
+    {2202, "&Unhide/Decrypt now...", "&Wiederherstellen/Entschlüsseln..."},
+    {2203, "&Cancel current process...", "Aktuellen Vorgang &abbrechen..."},
+    {2204, "E&xit", "&Beenden"},
+    {2205, "&Components", "&Komponenten"},
+    {2206, "&Tools", "E&xtras"},
+    {2207, "&Delete clipboard", "Zwischenablage &löschen"},
+    {2208, "&Configuration...", "&Konfiguration..."},
+    {2209, "&Help", "&Hilfe"},
+    {2210, "&Help topics", "&Hilfethemen"},
+    {2211, "About Devadire II Security Suite...", "Über Devadire II Security Suite..."},
+    {2212, BOTH_LANGUAGES("Feed&back")},
+    {2213, "Ready", "Bereit"},
+    {2214, "General", "Allgemein"},
+    {2215, "In this dialog you can configure general options for Devadire.",
+     "In diesem Dialog können Sie allgemeine Einstellungen für Devadire vornehmen."},
+    {2216, "General options", "Allgemeine Optionen"},
+    {2217, "&Keep timestamp of carrier files", "&Zeitstempel von Trägerdateien beibehalten"},
+    {2218, "Standard password file:", "Standard-Passwort-Datei:"},
+    {2219, "&Browse...", "&Durchsuchen..."},
+    {2220, "&Encrypt only (do not hide) by default", "Standardmäßig nur &verschlüsseln (nicht verstecken)"},
+    {2221, "Use &SmartCard support (restart Devadire to apply changes)",
+     "&SmartCard-Unterstützung verwenden (wirksam nach Neustart von Devadire)"},
+    {2222, BOTH_LANGUAGES("OK")},
+    {2223, "Cancel", "Abbrechen"},
+    {2224, BOTH_LANGUAGES("INTERNAL ERROR: ")},
+    {2225,
+     "Version %s\n\nProtects files and folders: encrypts them into containers or hides them in pictures, sounds and "
+     "texts.",
+     "Version %s\n\nSchützt Dateien und Ordner: verschlüsselt sie in Container oder versteckt sie in Bildern, Klängen "
+     "und Texten."},
+    {2226, "Password:", "Passwort:"},
+    {2227, "Please enter the password again:", "Bitte geben Sie das Passwort noch einmal ein:"},
+    {2228, "The two passwords differ.", "Die beiden Passwörter stimmen nicht überein."},
+    {2229, "Protect files and folders: encrypt them into a container, or hide them in a picture, sound or text file.",
+     "Schützen Sie Dateien und Ordner: verschlüsseln Sie sie in einen Container oder verstecken Sie sie in einer "
+     "Bild-, Klang- oder Textdatei."},
+    {2230, "Hide or encrypt files", "Dateien verstecken oder verschlüsseln"},
+    {2231, "Open a protected file", "Geschützte Datei öffnen"},
+    {2232, "More help", "Weitere Hilfe"},
+    {2233, "Back", "Zurück"},
+    {2234, "Start page", "Startseite"},
+    {2235, "Close", "Schließen"},
+    {2236, "Coming with the next version of Devadire.", "Folgt mit der nächsten Version von Devadire."},
+    {2237, "Choose a protected file", "Geschützte Datei auswählen"},
+    {2238, "&Yes", "&Ja"},
+    {2239, "&No", "&Nein"},
     // The application name, and with it the name of the profile.
     {57344, BOTH_LANGUAGES("Devadire II")},
     {57638, "Private PKEx key created %s @ %s", "Privater PKEx-Schlüssel erzeugt am %s um %s"},

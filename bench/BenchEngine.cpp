@@ -1,14 +1,18 @@
-// Throughput of the engine's hot paths: the keystream, SHA-1, and hiding and reading 1 MB in a
-// 24-bit bitmap.
+// Throughput of the engine's hot paths: the keystream, SHA-1 (each kernel beside OpenSSL's on a
+// 400 MB buffer), and hiding and reading 1 MB in a 24-bit bitmap.
 
 #include "engine/CCryptedCarrier.h"
 #include "engine/CSha1.h"
 #include "engine/CStreamCipher.h"
+#include "engine/Fingerprint.h"
 #include "tests/support/CarrierMaker.h"
 #include "tests/support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <openssl/sha.h>
 
+#include <cstdio>
 #include <vector>
 
 using namespace devadire;
@@ -26,14 +30,108 @@ static void BM_Keystream(benchmark::State& state)
 }
 BENCHMARK(BM_Keystream)->Arg(1 << 20);
 
+namespace {
+
+constexpr int64_t SHA1_BUFFER_SIZE = 400'000'000;
+
+const std::vector<uint8_t>& sha1Buffer()
+{
+    static const std::vector<uint8_t> bytes = [] {
+        std::vector<uint8_t> filled(SHA1_BUFFER_SIZE);
+        uint32_t value = 1;
+        for (auto& byte : filled) {
+            value = value * 1664525 + 1013904223;
+            byte = static_cast<uint8_t>(value >> 24);
+        }
+        return filled;
+    }();
+    return bytes;
+}
+
+} // namespace
+
+// Argument 0: the portable code, 1: the processor's SHA instructions (skipped where absent).
 static void BM_Sha1(benchmark::State& state)
 {
-    std::vector<uint8_t> bytes(static_cast<size_t>(state.range(0)), 0x5A);
+    const Sha1Kernel kernel = state.range(0) == 0 ? Sha1Kernel::Portable : Sha1Kernel::ShaExtensions;
+    if (!CSha1::KernelAvailable(kernel)) {
+        state.SkipWithError("this processor has no SHA extensions");
+        return;
+    }
+    const std::vector<uint8_t>& bytes = sha1Buffer();
     for (auto _ : state)
-        benchmark::DoNotOptimize(CSha1::Hash(bytes.data(), bytes.size()));
-    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+        benchmark::DoNotOptimize(CSha1::Hash(bytes.data(), bytes.size(), kernel));
+    state.SetBytesProcessed(int64_t(state.iterations()) * SHA1_BUFFER_SIZE);
 }
-BENCHMARK(BM_Sha1)->Arg(1 << 20);
+BENCHMARK(BM_Sha1)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_OpenSslSha1(benchmark::State& state)
+{
+    const std::vector<uint8_t>& bytes = sha1Buffer();
+    unsigned char digest[SHA_DIGEST_LENGTH];
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(SHA1(bytes.data(), bytes.size(), digest));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * SHA1_BUFFER_SIZE);
+}
+BENCHMARK(BM_OpenSslSha1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+namespace {
+
+// The 400 MB buffer as a file, written once per run; it stays in the page cache.
+struct Sha1File
+{
+    Sha1File() { test::writeFile(path, std::string(sha1Buffer().begin(), sha1Buffer().end())); }
+
+    test::TempFolder folder;
+    std::string path = folder.file("sha1.dat");
+};
+
+const Sha1File& sha1File()
+{
+    static const Sha1File file;
+    return file;
+}
+
+} // namespace
+
+// A file's fingerprint (its name and content through SHA-1, read in the engine's chunks) beside
+// OpenSSL hashing the same file read in 64 KiB blocks, as sha1sum does.
+static void BM_FingerprintFile(benchmark::State& state)
+{
+    const std::string& path = sha1File().path;
+    for (auto _ : state) {
+        if (!ComputeFingerprint(path))
+            state.SkipWithError("the fingerprint failed");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * SHA1_BUFFER_SIZE);
+}
+BENCHMARK(BM_FingerprintFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_OpenSslSha1File(benchmark::State& state)
+{
+    const std::string& path = sha1File().path;
+    std::vector<unsigned char> block(64 * 1024);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        EVP_MD_CTX* context = EVP_MD_CTX_new();
+        if (!file || !context || EVP_DigestInit_ex(context, EVP_sha1(), nullptr) != 1)
+            state.SkipWithError("cannot start hashing the file");
+        for (size_t got; file && context && (got = std::fread(block.data(), 1, block.size(), file)) > 0;)
+            EVP_DigestUpdate(context, block.data(), got);
+        unsigned int length = 0;
+        if (context)
+            EVP_DigestFinal_ex(context, digest, &length);
+        EVP_MD_CTX_free(context);
+        if (file)
+            std::fclose(file);
+        benchmark::DoNotOptimize(digest);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * SHA1_BUFFER_SIZE);
+}
+BENCHMARK(BM_OpenSslSha1File)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "cli/CommandLine.h"
 #include "cli/ExitCodes.h"
+#include "cli/KeyLinkCommands.h"
 #include "cli/PasswordCommands.h"
 #include "cli/PkexCommands.h"
 #include "cli/StreamCommands.h"
@@ -29,6 +30,7 @@ const char* USAGE = "usage: devadire-cli COMMAND [ARGUMENTS]   ('devadire-cli CO
                     "  shred PATH...                       destroy files and folders for good\n"
                     "  pw COMMAND ...                      password lists in files and on smart cards\n"
                     "  pkex start|answer|complete ...      agree on a password with a partner through carriers\n"
+                    "  keylink3d ROOT [-o DIR] | demo DIR  the tree of KeyLinks as a VRML world (keylink.wrl)\n"
                     "\n"
                     "Expert commands:\n"
                     "  stream write|read TARGET   the engine's raw encrypted stream (see 'stream --help')\n"
@@ -70,7 +72,7 @@ int main(int argc, char** argv)
         {"passwd", cli::RunPasswd},    {"capacity", cli::RunCapacity},
         {"check", cli::RunCheck},      {"fingerprint", cli::RunFingerprint},
         {"shred", cli::RunShred},      {"pw", cli::RunPasswordCommand},
-        {"pkex", cli::RunPkexCommand},
+        {"pkex", cli::RunPkexCommand}, {"keylink3d", cli::RunKeyLink3dCommand},
     };
     for (const auto& [name, run] : commands)
         if (command == name)

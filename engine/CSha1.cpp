@@ -1,5 +1,6 @@
 #include "engine/CSha1.h"
 
+#include "engine/Sha1Blocks.h"
 #include "platform/Wipe.h"
 
 #include <cstring>
@@ -38,7 +39,9 @@ inline uint32_t loadBigEndian(const uint8_t* bytes)
     z += (w_ ^ x ^ y) + SHA1_BLK(i) + 0xCA62C1D6 + rol(v, 5);                                                          \
     w_ = rol(w_, 30);
 
-void CSha1::Transform(const uint8_t* block)
+namespace {
+
+void portableBlock(uint32_t state[5], const uint8_t* block)
 {
     uint32_t w[16];
     w[0] = loadBigEndian(block + 0);
@@ -58,7 +61,7 @@ void CSha1::Transform(const uint8_t* block)
     w[14] = loadBigEndian(block + 56);
     w[15] = loadBigEndian(block + 60);
 
-    uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3], e = m_state[4];
+    uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
 
     SHA1_R0(a, b, c, d, e, 0) SHA1_R0(e, a, b, c, d, 1) SHA1_R0(d, e, a, b, c, 2) SHA1_R0(c, d, e, a, b, 3);
     SHA1_R0(b, c, d, e, a, 4) SHA1_R0(a, b, c, d, e, 5) SHA1_R0(e, a, b, c, d, 6) SHA1_R0(d, e, a, b, c, 7);
@@ -81,13 +84,15 @@ void CSha1::Transform(const uint8_t* block)
     SHA1_R4(d, e, a, b, c, 72) SHA1_R4(c, d, e, a, b, 73) SHA1_R4(b, c, d, e, a, 74) SHA1_R4(a, b, c, d, e, 75);
     SHA1_R4(e, a, b, c, d, 76) SHA1_R4(d, e, a, b, c, 77) SHA1_R4(c, d, e, a, b, 78) SHA1_R4(b, c, d, e, a, 79);
 
-    m_state[0] += a;
-    m_state[1] += b;
-    m_state[2] += c;
-    m_state[3] += d;
-    m_state[4] += e;
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
     WipeBuffer(w, sizeof w);
 }
+
+} // namespace
 
 #undef SHA1_BLK
 #undef SHA1_R0
@@ -95,6 +100,35 @@ void CSha1::Transform(const uint8_t* block)
 #undef SHA1_R2
 #undef SHA1_R3
 #undef SHA1_R4
+
+namespace sha1_blocks {
+
+void portable(uint32_t state[5], const uint8_t* blocks, size_t count)
+{
+    for (; count > 0; --count, blocks += 64)
+        portableBlock(state, blocks);
+}
+
+} // namespace sha1_blocks
+
+CSha1::CSha1(Sha1Kernel kernel)
+{
+    m_blocks
+        = ResolveKernel(kernel) == Sha1Kernel::ShaExtensions ? sha1_blocks::shaExtensions() : &sha1_blocks::portable;
+    Init();
+}
+
+bool CSha1::KernelAvailable(Sha1Kernel kernel)
+{
+    return kernel != Sha1Kernel::ShaExtensions || sha1_blocks::shaExtensions() != nullptr;
+}
+
+Sha1Kernel CSha1::ResolveKernel(Sha1Kernel kernel)
+{
+    if (kernel == Sha1Kernel::Portable || !KernelAvailable(Sha1Kernel::ShaExtensions))
+        return Sha1Kernel::Portable;
+    return Sha1Kernel::ShaExtensions;
+}
 
 CSha1::~CSha1()
 {
@@ -125,9 +159,10 @@ void CSha1::Update(const void* data, size_t length)
     if (used + length >= BLOCK_SIZE) {
         index = BLOCK_SIZE - used;
         std::memcpy(m_buffer + used, bytes, index);
-        Transform(m_buffer);
-        for (; index + BLOCK_SIZE <= length; index += BLOCK_SIZE)
-            Transform(bytes + index);
+        m_blocks(m_state, m_buffer, 1);
+        const size_t wholeBlocks = (length - index) / BLOCK_SIZE;
+        m_blocks(m_state, bytes + index, wholeBlocks);
+        index += wholeBlocks * BLOCK_SIZE;
         used = 0;
     }
     if (index < length)
@@ -161,9 +196,9 @@ void CSha1::WipeState()
     WipeBuffer(&m_countHigh, sizeof m_countHigh);
 }
 
-Sha1Digest CSha1::Hash(const void* data, size_t length)
+Sha1Digest CSha1::Hash(const void* data, size_t length, Sha1Kernel kernel)
 {
-    CSha1 context;
+    CSha1 context(kernel);
     context.Update(data, length);
     context.Final();
     return context.Digest();

@@ -6,6 +6,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -83,17 +84,20 @@ public:
     bool Full() const { return m_slots.size() >= m_window; }
     bool Empty() const { return m_slots.empty(); }
 
-    // Queues a job. Precondition: !Full() (take a result first); a call on a full pool aborts.
+    // Queues a job: any callable, copyable or not, returning Result. Precondition: !Full() (take a result first); a
+    // call on a full pool aborts.
     template <typename Job> void Submit(Job job)
     {
         if (Full())
             std::terminate();
         Slot& slot = m_slots.emplace_back();
-        m_workers.Post([this, &slot, job = std::move(job)]() mutable {
+        // Held by a shared pointer so that jobs which can only be moved fit in a std::function.
+        auto shared = std::make_shared<Job>(std::move(job));
+        m_workers.Post([this, &slot, shared] {
             std::optional<Result> result;
             std::exception_ptr failure;
             try {
-                result.emplace(job());
+                result.emplace((*shared)());
             } catch (...) {
                 failure = std::current_exception();
             }

@@ -7,13 +7,15 @@ namespace devadire {
 
 namespace {
 
-// libdeflate against zlib, both at level 6, on 10000-byte pieces (one core, Release, see
-// bench/BenchPieceCodec.cpp): libdeflate packs about 2 to 3 times as fast on text, 1.3 to 2 times
-// on random bytes (both store them, 10011 bytes a piece) and is on a par on zeros; it inflates 2
-// to 3 times as fast. Its streams are 0.3 % smaller on program source, 3 % smaller on zeros and
-// 3 % larger on text made of a few repeated words. So libdeflate serves every piece, and zlib is
-// kept for the streams libdeflate refuses (uncompress() stays the reference for what a valid
-// piece is) and for a thread whose libdeflate state could not be allocated.
+// libdeflate against zlib, both at level 6, on 10000-byte pieces (one core, Release, processor
+// time, bench/BenchPieces.cpp): libdeflate packs text about 1.7 times as fast, random bytes 1.4
+// times (both store them, 10011 bytes a piece) and zeros 1.2 times; it inflates 1.5 to 6 times
+// as fast. Its streams are as large on program source (within 0.3 %, mostly smaller), 3 % smaller
+// on zeros, the same on random bytes, and 3 % larger on text made of a few repeated words, where
+// zlib's longer match search pays off; no libdeflate level is both faster than zlib and as small
+// there. So libdeflate serves every piece, and zlib is kept for the streams libdeflate refuses
+// (uncompress() stays the reference for what a valid piece is) and for a thread whose libdeflate
+// state could not be allocated.
 constexpr int COMPRESSION_LEVEL = 6;
 
 // One compressor and one decompressor per thread, made on first use and freed when the thread

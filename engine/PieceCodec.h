@@ -20,8 +20,8 @@
 //     if (!plainOutcome) ... // damaged, or more than the capacity
 //
 // Neither function allocates per call once a thread has made its compressor and decompressor.
-// Neither keeps a copy of the plain bytes: the libdeflate state holds positions and code tables
-// only. The caller owns and wipes its buffers.
+// Both work in the caller's buffers, which the caller owns and wipes; the per-thread state kept
+// between calls holds match positions and code tables, not plain bytes.
 namespace devadire {
 
 // The largest piece of plain bytes, and the largest stream one piece may take.

@@ -3,6 +3,10 @@
 #include <cassert>
 #include <cstdint>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
+#endif
+
 namespace devadire::big_kernels {
 
 namespace {
@@ -204,71 +208,140 @@ BigWord montgomery_factor(BigWord modulus0)
     return BigWord(0) - inverse;
 }
 
+namespace {
+
+// The Montgomery kernels spend nearly all their time in one step: a row of `length` words times
+// one word added into an accumulator. With BMI2 and ADX the row runs as two independent carry
+// chains (adcx for the products' high words, adox for the accumulator), four words an iteration.
+// Both versions take the same steps for every value; only the processor decides which runs.
+bool has_two_carry_chains()
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static const bool available = [] {
+        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+        return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) && (ebx & bit_BMI2) != 0 && (ebx & bit_ADX) != 0;
+    }();
+    return available;
+#else
+    return false;
+#endif
+}
+
+// sum[0..length) += row[0..length) × digit from `carry` on; returns the carry word out.
+BigWord add_row_portable(BigWord* sum, const BigWord* row, size_t length, BigWord digit, BigWord carry)
+{
+    for (size_t j = 0; j < length; ++j) {
+        const DoubleWord total = DoubleWord(row[j]) * digit + sum[j] + carry;
+        sum[j] = static_cast<BigWord>(total);
+        carry = static_cast<BigWord>(total >> BIG_WORD_BITS);
+    }
+    return carry;
+}
+
+} // namespace
+
+BigWord multiply_add_row(BigWord* sum, const BigWord* row, size_t length, BigWord digit)
+{
+    // The first length % 4 words go in plain code, so that the loop below takes whole groups of
+    // four. Its pending carry is `carry` plus the two flags, which start clear.
+    const size_t head = length % 4;
+    BigWord carry = add_row_portable(sum, row, head, digit, 0);
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (length == head || !has_two_carry_chains())
+        return add_row_portable(sum + head, row + head, length - head, digit, carry);
+    BigWord low = 0;
+    BigWord high = 0;
+    const BigWord* rowEnd = row + length;
+    BigWord* sumEnd = sum + length;
+    intptr_t index = -static_cast<intptr_t>(length - head); // counts up to 0 in rcx, for jrcxz
+    __asm__ volatile("xorl %k[low], %k[low]\n\t" // clears CF and OF
+                     "1:\n\t"
+                     "mulxq (%[rowEnd],%[index],8), %[low], %[high]\n\t"
+                     "adcxq %[carry], %[low]\n\t"
+                     "adoxq (%[sumEnd],%[index],8), %[low]\n\t"
+                     "movq %[low], (%[sumEnd],%[index],8)\n\t"
+                     "mulxq 8(%[rowEnd],%[index],8), %[low], %[carry]\n\t"
+                     "adcxq %[high], %[low]\n\t"
+                     "adoxq 8(%[sumEnd],%[index],8), %[low]\n\t"
+                     "movq %[low], 8(%[sumEnd],%[index],8)\n\t"
+                     "mulxq 16(%[rowEnd],%[index],8), %[low], %[high]\n\t"
+                     "adcxq %[carry], %[low]\n\t"
+                     "adoxq 16(%[sumEnd],%[index],8), %[low]\n\t"
+                     "movq %[low], 16(%[sumEnd],%[index],8)\n\t"
+                     "mulxq 24(%[rowEnd],%[index],8), %[low], %[carry]\n\t"
+                     "adcxq %[high], %[low]\n\t"
+                     "adoxq 24(%[sumEnd],%[index],8), %[low]\n\t"
+                     "movq %[low], 24(%[sumEnd],%[index],8)\n\t"
+                     "leaq 4(%[index]), %[index]\n\t" // lea and jrcxz leave the flags alone
+                     "jrcxz 2f\n\t"
+                     "jmp 1b\n"
+                     "2:\n\t"
+                     "movl $0, %k[low]\n\t"
+                     "adcxq %[low], %[carry]\n\t"
+                     "adoxq %[low], %[carry]\n\t"
+                     : [low] "=&r"(low), [high] "=&r"(high), [carry] "+&r"(carry), [index] "+&c"(index)
+                     : [rowEnd] "r"(rowEnd), [sumEnd] "r"(sumEnd), "d"(digit)
+                     : "cc", "memory");
+    return carry;
+#else
+    return add_row_portable(sum + head, row + head, length - head, digit, carry);
+#endif
+}
+
+namespace {
+
+// Montgomery reduction of t[0..2 length) (below modulus × R): adds q × modulus × 2^(64 i) so that
+// word i becomes zero, for each low word, then subtracts the modulus once unless that borrows,
+// choosing by mask. The result is t × 2^(-64 length) mod modulus; t is overwritten.
+void montgomery_reduce(BigWord* t, const BigWord* modulus, size_t length, BigWord factor, BigWord* result)
+{
+    BigWord top = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const BigWord q = t[i] * factor;
+        const BigWord rowCarry = multiply_add_row(t + i, modulus, length, q);
+        const DoubleWord total = DoubleWord(t[i + length]) + rowCarry + top;
+        t[i + length] = static_cast<BigWord>(total);
+        top = static_cast<BigWord>(total >> BIG_WORD_BITS);
+    }
+
+    // t[length .. 2 length) with `top` above it is below 2 × modulus.
+    const BigWord* upper = t + length;
+    BigWord borrow = 0;
+    for (size_t index = 0; index < length; ++index) {
+        const DoubleWord difference = DoubleWord(upper[index]) - modulus[index] - borrow;
+        t[index] = static_cast<BigWord>(difference);
+        borrow = static_cast<BigWord>(difference >> BIG_WORD_BITS) & 1;
+    }
+    // Keep the upper half when top - borrow underflows, i.e. it was below the modulus.
+    const BigWord keep = BigWord(0) - ((top - borrow) >> (BIG_WORD_BITS - 1));
+    for (size_t index = 0; index < length; ++index)
+        result[index] = (upper[index] & keep) | (t[index] & ~keep);
+}
+
+} // namespace
+
 void montgomery_multiply(const BigWord* left, const BigWord* right, const BigWord* modulus, size_t length,
                          BigWord factor, BigWord* result, BigWord* work)
 {
+    // The whole product first, one row per word of `right`, then the reduction.
     BigWord* t = work;
-    for (size_t index = 0; index < length + 2; ++index)
+    for (size_t index = 0; index < 2 * length; ++index)
         t[index] = 0;
-    for (size_t i = 0; i < length; ++i) {
-        // t += left × right[i]
-        BigWord carry = 0;
-        const BigWord digit = right[i];
-        for (size_t j = 0; j < length; ++j) {
-            const DoubleWord total = DoubleWord(left[j]) * digit + t[j] + carry;
-            t[j] = static_cast<BigWord>(total);
-            carry = static_cast<BigWord>(total >> BIG_WORD_BITS);
-        }
-        DoubleWord total = DoubleWord(t[length]) + carry;
-        t[length] = static_cast<BigWord>(total);
-        t[length + 1] = static_cast<BigWord>(total >> BIG_WORD_BITS);
-
-        // Add q × modulus so that the lowest word becomes zero, then drop it.
-        const BigWord q = t[0] * factor;
-        total = DoubleWord(q) * modulus[0] + t[0];
-        carry = static_cast<BigWord>(total >> BIG_WORD_BITS);
-        for (size_t j = 1; j < length; ++j) {
-            total = DoubleWord(q) * modulus[j] + t[j] + carry;
-            t[j - 1] = static_cast<BigWord>(total);
-            carry = static_cast<BigWord>(total >> BIG_WORD_BITS);
-        }
-        total = DoubleWord(t[length]) + carry;
-        t[length - 1] = static_cast<BigWord>(total);
-        t[length] = t[length + 1] + static_cast<BigWord>(total >> BIG_WORD_BITS);
-    }
-
-    // t < 2 × modulus: subtract the modulus once unless that borrows, choosing by mask.
-    BigWord borrow = 0;
-    for (size_t index = 0; index < length; ++index) {
-        const BigWord current = t[index];
-        const BigWord taken = modulus[index];
-        result[index] = current - taken - borrow;
-        borrow = static_cast<BigWord>((current < taken) | ((current == taken) & (borrow != 0)));
-    }
-    // Keep t when t[length] - borrow underflows, i.e. t was below the modulus.
-    const BigWord keep = BigWord(0) - ((t[length] - borrow) >> (BIG_WORD_BITS - 1));
-    for (size_t index = 0; index < length; ++index)
-        result[index] = (t[index] & keep) | (result[index] & ~keep);
+    for (size_t i = 0; i < length; ++i)
+        t[i + length] = multiply_add_row(t + i, left, length, right[i]);
+    montgomery_reduce(t, modulus, length, factor, result);
 }
 
 void montgomery_square(const BigWord* value, const BigWord* modulus, size_t length, BigWord factor, BigWord* result,
                        BigWord* work)
 {
-    BigWord* t = work; // 2 length words of the square, then the reduction's top carry
-    for (size_t index = 0; index < 2 * length + 1; ++index)
+    BigWord* t = work;
+    for (size_t index = 0; index < 2 * length; ++index)
         t[index] = 0;
 
     // The cross products value[i] × value[j], i < j, once each.
-    for (size_t i = 0; i + 1 < length; ++i) {
-        BigWord carry = 0;
-        const BigWord digit = value[i];
-        for (size_t j = i + 1; j < length; ++j) {
-            const DoubleWord total = DoubleWord(digit) * value[j] + t[i + j] + carry;
-            t[i + j] = static_cast<BigWord>(total);
-            carry = static_cast<BigWord>(total >> BIG_WORD_BITS);
-        }
-        t[i + length] = carry;
-    }
+    for (size_t i = 0; i + 1 < length; ++i)
+        t[i + length] = multiply_add_row(t + 2 * i + 1, value + i + 1, length - i - 1, value[i]);
     // Doubled, plus the squares value[i]² on the diagonal.
     BigWord shiftedOut = 0;
     for (size_t index = 0; index < 2 * length; ++index) {
@@ -286,35 +359,7 @@ void montgomery_square(const BigWord* value, const BigWord* modulus, size_t leng
         t[2 * i + 1] = static_cast<BigWord>(total);
         carry = static_cast<BigWord>(total >> BIG_WORD_BITS);
     }
-
-    // Reduction: add q × modulus × 2^(64 i) so that word i becomes zero, for each low word.
-    BigWord top = 0;
-    for (size_t i = 0; i < length; ++i) {
-        const BigWord q = t[i] * factor;
-        BigWord rowCarry = 0;
-        for (size_t j = 0; j < length; ++j) {
-            const DoubleWord total = DoubleWord(q) * modulus[j] + t[i + j] + rowCarry;
-            t[i + j] = static_cast<BigWord>(total);
-            rowCarry = static_cast<BigWord>(total >> BIG_WORD_BITS);
-        }
-        const DoubleWord total = DoubleWord(t[i + length]) + rowCarry + top;
-        t[i + length] = static_cast<BigWord>(total);
-        top = static_cast<BigWord>(total >> BIG_WORD_BITS);
-    }
-
-    // t[length .. 2 length) with `top` above it is below 2 × modulus: subtract the modulus once
-    // unless that borrows, choosing by mask.
-    const BigWord* upper = t + length;
-    BigWord borrow = 0;
-    for (size_t index = 0; index < length; ++index) {
-        const BigWord current = upper[index];
-        const BigWord taken = modulus[index];
-        t[index] = current - taken - borrow;
-        borrow = static_cast<BigWord>((current < taken) | ((current == taken) & (borrow != 0)));
-    }
-    const BigWord keep = BigWord(0) - ((top - borrow) >> (BIG_WORD_BITS - 1));
-    for (size_t index = 0; index < length; ++index)
-        result[index] = (upper[index] & keep) | (t[index] & ~keep);
+    montgomery_reduce(t, modulus, length, factor, result);
 }
 
 void select_entry(const BigWord* table, size_t count, size_t length, size_t index, BigWord* output)

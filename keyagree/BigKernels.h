@@ -44,18 +44,23 @@ void divide(const BigLimb* dividend, size_t dividendLength, const BigLimb* divis
 using BigWord = uint64_t;
 constexpr size_t BIG_WORD_BITS = 64;
 
+// sum[0..length) += row[0..length) × digit; returns the carry word out. sum must not overlap row.
+// Uses the processor's two-carry-chain instructions (BMI2 and ADX) where it has them; the steps
+// do not depend on the values either way.
+BigWord multiply_add_row(BigWord* sum, const BigWord* row, size_t length, BigWord digit);
+
 // -modulus0^-1 mod 2^64 for an odd modulus0: the Montgomery factor of a modulus whose lowest word
 // is modulus0.
 BigWord montgomery_factor(BigWord modulus0);
 
 // result = left × right × 2^(-64 length) mod modulus for an odd modulus of `length` words and
 // factors below it (Montgomery multiplication). result may be the same array as a factor.
-// work holds length + 2 words. The steps do not depend on the values.
+// work holds 2 length words. The steps do not depend on the values.
 void montgomery_multiply(const BigWord* left, const BigWord* right, const BigWord* modulus, size_t length,
                          BigWord factor, BigWord* result, BigWord* work);
 
 // result = value² × 2^(-64 length) mod modulus, as montgomery_multiply(value, value) but with each
-// cross product computed once. result may be the same array as value. work holds 2 length + 1
+// cross product computed once. result may be the same array as value. work holds 2 length
 // words. The steps do not depend on the values.
 void montgomery_square(const BigWord* value, const BigWord* modulus, size_t length, BigWord factor, BigWord* result,
                        BigWord* work);

@@ -7,6 +7,8 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev libgmp-dev
     zlib1g-dev libdeflate-dev libgif-dev libssl-dev libsodium-dev
     imagemagick sox libsox-fmt-base
+    view3dscene libcoin-dev
+    qt6-base-dev xvfb xauth desktop-file-utils shared-mime-info libglib2.0-bin xdg-utils
 )
 
 missing=()

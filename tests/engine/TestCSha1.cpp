@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 using namespace devadire;
 
@@ -11,6 +13,20 @@ namespace {
 std::string hexOf(const Sha1Digest& digest)
 {
     return HexText(digest.data(), digest.size(), HexCase::Upper, "");
+}
+
+// Every kernel this processor runs; the processor's instructions are left out where it has none.
+std::vector<Sha1Kernel> availableKernels()
+{
+    std::vector<Sha1Kernel> kernels{Sha1Kernel::Portable};
+    if (CSha1::KernelAvailable(Sha1Kernel::ShaExtensions))
+        kernels.push_back(Sha1Kernel::ShaExtensions);
+    return kernels;
+}
+
+const char* kernelName(Sha1Kernel kernel)
+{
+    return kernel == Sha1Kernel::Portable ? "portable" : "SHA extensions";
 }
 
 } // namespace
@@ -29,10 +45,31 @@ TEST(CSha1, KnownAnswers)
         {std::string(1000000, 'a'), "34AA973CD4C4DAA4F61EEB2BDBAD27316534016F"},
         {"", "DA39A3EE5E6B4B0D3255BFEF95601890AFD80709"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.message.substr(0, 20));
-        EXPECT_EQ(hexOf(CSha1::Hash(c.message)), c.digest);
+    for (Sha1Kernel kernel : availableKernels()) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(kernelName(kernel)) + ": " + c.message.substr(0, 20));
+            EXPECT_EQ(hexOf(CSha1::Hash(c.message, kernel)), c.digest);
+        }
     }
+}
+
+// The kernels agree on every message length around the block and padding boundaries and on
+// messages of many blocks, so that a fault in either shows as a difference.
+TEST(CSha1, KernelsGiveIdenticalDigests)
+{
+    if (!CSha1::KernelAvailable(Sha1Kernel::ShaExtensions))
+        GTEST_SKIP() << "this processor has no SHA extensions";
+    EXPECT_EQ(CSha1::ResolveKernel(Sha1Kernel::Automatic), Sha1Kernel::ShaExtensions);
+    std::mt19937 random(11);
+    std::string message(70000, '\0');
+    for (auto& byte : message)
+        byte = static_cast<char>(random());
+    for (size_t length = 0; length <= 200; ++length) {
+        SCOPED_TRACE(length);
+        ASSERT_EQ(CSha1::Hash(message.data(), length, Sha1Kernel::Portable),
+                  CSha1::Hash(message.data(), length, Sha1Kernel::ShaExtensions));
+    }
+    EXPECT_EQ(CSha1::Hash(message, Sha1Kernel::Portable), CSha1::Hash(message, Sha1Kernel::ShaExtensions));
 }
 
 TEST(CSha1, UpdatesInPiecesGiveTheSameDigest)
@@ -42,13 +79,15 @@ TEST(CSha1, UpdatesInPiecesGiveTheSameDigest)
         message[k] = static_cast<char>(k * 7);
     Sha1Digest whole = CSha1::Hash(message);
     // Piece sizes that straddle the 64-byte block and the 56-byte padding boundary.
-    for (size_t piece : {1u, 55u, 56u, 63u, 64u, 65u, 120u}) {
-        SCOPED_TRACE(piece);
-        CSha1 context;
-        for (size_t at = 0; at < message.size(); at += piece)
-            context.Update(message.data() + at, std::min(piece, message.size() - at));
-        context.Final();
-        EXPECT_EQ(context.Digest(), whole);
+    for (Sha1Kernel kernel : availableKernels()) {
+        for (size_t piece : {1u, 55u, 56u, 63u, 64u, 65u, 120u, 300u}) {
+            SCOPED_TRACE(std::string(kernelName(kernel)) + ", piece " + std::to_string(piece));
+            CSha1 context(kernel);
+            for (size_t at = 0; at < message.size(); at += piece)
+                context.Update(message.data() + at, std::min(piece, message.size() - at));
+            context.Final();
+            EXPECT_EQ(context.Digest(), whole);
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -152,13 +153,15 @@ TEST(OrderedPool, ExceptionIsRethrownInItsPlace)
     EXPECT_TRUE(pool.Empty());
 }
 
-TEST(OrderedPool, DefaultsToHardwareThreadsAndAWindowOfTwoEach)
+TEST(OrderedPool, DefaultSizesAndMoveOnlyJobs)
 {
     OrderedPool<int> pool;
     EXPECT_EQ(pool.ThreadCount(), WorkerThreads::HardwareThreads());
     EXPECT_GE(pool.ThreadCount(), 1u);
     EXPECT_EQ(pool.Window(), 2 * pool.ThreadCount());
     for (size_t index = 0; index < pool.Window(); ++index)
-        pool.Submit([] { return 1; });
+        pool.Submit([value = std::make_unique<int>(static_cast<int>(index))] { return *value; });
     EXPECT_TRUE(pool.Full());
+    for (size_t index = 0; index < pool.Window(); ++index)
+        EXPECT_EQ(pool.Next(), static_cast<int>(index));
 }

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "app/IComponentView.h"
+
+#include <QWidget>
+
+namespace devadire::desktop {
+
+// The view of a component whose own window comes later: its title, icon and a note.
+// FIXME: KeyLink 3D and Password Management replace it with their views.
+class ComponentPage final : public QWidget, public IComponentView
+{
+    Q_OBJECT
+
+public:
+    ComponentPage(const QString& title, const QIcon& icon, QWidget* parent = nullptr);
+};
+
+} // namespace devadire::desktop

@@ -1,0 +1,84 @@
+#include "desktop/ExternalComponents.h"
+
+#include "components/CComponentSet.h"
+#include "desktop/PasswordPrompt.h"
+#include "providers/CPasswordGeneratorComponent.h"
+#include "providers/CPathCarrierCreator.h"
+#include "providers/CPictureConverterComponent.h"
+#include "providers/CSystemRandomComponent.h"
+
+namespace devadire::desktop {
+
+namespace {
+
+ComponentInitialisation toComponentInitialisation(ExternalComponents::Initialisation initialisation)
+{
+    ComponentInitialisation result;
+    result.title = std::move(initialisation.title);
+    result.languageCode = initialisation.languageCode;
+    result.subLanguageCode = initialisation.subLanguageCode;
+    result.passwordHelp = std::move(initialisation.passwordHelp);
+    result.generatorHelp = std::move(initialisation.generatorHelp);
+    result.randomHelp = std::move(initialisation.randomHelp);
+    return result;
+}
+
+constexpr ComponentKind CREATION_ORDER[] = {
+    ComponentKind::Password,       ComponentKind::PasswordGenerator, ComponentKind::Random,
+    ComponentKind::CarrierCreator, ComponentKind::GraphicConverter,
+};
+
+} // namespace
+
+ExternalComponents::ExternalComponents(Initialisation initialisation)
+    : m_set(std::make_unique<CComponentSet>(toComponentInitialisation(std::move(initialisation))))
+{
+    // FIXME: the generator, the random collector and the carrier chooser work without dialogs of
+    // their own until the desktop has those dialogs.
+    m_set->SetPasswordFactory([] { return std::make_shared<PasswordPrompt>(); });
+    m_set->SetPasswordGeneratorFactory([] { return std::make_shared<CPasswordGeneratorComponent>(); });
+    m_set->SetRandomFactory([] { return std::make_shared<CSystemRandomComponent>(); });
+    m_set->SetCarrierCreatorFactory([] { return std::make_shared<CPathCarrierCreator>(CarrierChoiceOptions{}); });
+    m_set->SetGraphicConverterFactory([] { return std::make_shared<CPictureConverterComponent>(); });
+}
+
+ExternalComponents::~ExternalComponents()
+{
+    ReleaseAll();
+}
+
+void ExternalComponents::MakeUnavailable(size_t position)
+{
+    switch (CREATION_ORDER[position]) {
+    case ComponentKind::Password:
+        m_set->SetPasswordFactory(nullptr);
+        break;
+    case ComponentKind::PasswordGenerator:
+        m_set->SetPasswordGeneratorFactory(nullptr);
+        break;
+    case ComponentKind::Random:
+        m_set->SetRandomFactory(nullptr);
+        break;
+    case ComponentKind::CarrierCreator:
+        m_set->SetCarrierCreatorFactory(nullptr);
+        break;
+    case ComponentKind::GraphicConverter:
+        m_set->SetGraphicConverterFactory(nullptr);
+        break;
+    }
+}
+
+std::optional<std::string> ExternalComponents::CreateAll()
+{
+    std::optional<ComponentKind> failed = m_set->CreateAll();
+    if (!failed)
+        return std::nullopt;
+    return std::string(ComponentName(*failed)) + " Component Init Error";
+}
+
+void ExternalComponents::ReleaseAll()
+{
+    m_set->ReleaseAll();
+}
+
+} // namespace devadire::desktop

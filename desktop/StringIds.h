@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+
+namespace devadire::desktop {
+
+// String-table ids of the texts the desktop application shows.
+inline constexpr uint32_t STRING_SHREDDING_QUESTION = 176;
+inline constexpr uint32_t STRING_CONFIGURATION = 178;
+inline constexpr uint32_t STRING_SESSION_END_REFUSED = 180;
+inline constexpr uint32_t STRING_APPLICATION_TITLE = 1153;
+inline constexpr uint32_t STRING_COMPONENTS_GROUP = 1193;
+inline constexpr uint32_t STRING_FEEDBACK_ADDRESS = 1306;
+inline constexpr uint32_t STRING_LOW_RESOLUTION = 1318;
+inline constexpr uint32_t STRING_ALREADY_RUNNING = 1319;
+inline constexpr uint32_t STRING_ONE_FILE_ONLY = 1323;
+inline constexpr uint32_t STRING_MENU_FILE = 2200;
+inline constexpr uint32_t STRING_MENU_HIDE_ENCRYPT = 2201;
+inline constexpr uint32_t STRING_MENU_UNHIDE_DECRYPT = 2202;
+inline constexpr uint32_t STRING_MENU_CANCEL_PROCESS = 2203;
+inline constexpr uint32_t STRING_MENU_EXIT = 2204;
+inline constexpr uint32_t STRING_MENU_COMPONENTS = 2205;
+inline constexpr uint32_t STRING_MENU_TOOLS = 2206;
+inline constexpr uint32_t STRING_MENU_DELETE_CLIPBOARD = 2207;
+inline constexpr uint32_t STRING_MENU_CONFIGURATION = 2208;
+inline constexpr uint32_t STRING_MENU_HELP = 2209;
+inline constexpr uint32_t STRING_MENU_HELP_TOPICS = 2210;
+inline constexpr uint32_t STRING_MENU_ABOUT = 2211;
+inline constexpr uint32_t STRING_MENU_FEEDBACK = 2212;
+inline constexpr uint32_t STRING_READY = 2213;
+inline constexpr uint32_t STRING_PAGE_GENERAL = 2214;
+inline constexpr uint32_t STRING_GENERAL_INTRODUCTION = 2215;
+inline constexpr uint32_t STRING_GENERAL_OPTIONS = 2216;
+inline constexpr uint32_t STRING_KEEP_TIME_STAMP = 2217;
+inline constexpr uint32_t STRING_STANDARD_PASSWORD_FILE = 2218;
+inline constexpr uint32_t STRING_BROWSE = 2219;
+inline constexpr uint32_t STRING_ENCRYPT_ONLY = 2220;
+inline constexpr uint32_t STRING_USE_SMART_CARD = 2221;
+inline constexpr uint32_t STRING_OK = 2222;
+inline constexpr uint32_t STRING_CANCEL = 2223;
+inline constexpr uint32_t STRING_INTERNAL_ERROR = 2224;
+inline constexpr uint32_t STRING_ABOUT_TEXT = 2225;
+inline constexpr uint32_t STRING_PASSWORD_PROMPT = 2226;
+inline constexpr uint32_t STRING_PASSWORD_AGAIN = 2227;
+inline constexpr uint32_t STRING_PASSWORDS_DIFFER = 2228;
+inline constexpr uint32_t STRING_EXPLORER_INTRODUCTION = 2229;
+inline constexpr uint32_t STRING_EXPLORER_NEW = 2230;
+inline constexpr uint32_t STRING_EXPLORER_OPEN = 2231;
+inline constexpr uint32_t STRING_EXPLORER_MORE_HELP = 2232;
+inline constexpr uint32_t STRING_HELP_BACK = 2233;
+inline constexpr uint32_t STRING_HELP_START_PAGE = 2234;
+inline constexpr uint32_t STRING_CLOSE = 2235;
+inline constexpr uint32_t STRING_COMING_LATER = 2236;
+inline constexpr uint32_t STRING_CHOOSE_PROTECTED_FILE = 2237;
+inline constexpr uint32_t STRING_YES = 2238;
+inline constexpr uint32_t STRING_NO = 2239;
+
+} // namespace devadire::desktop
