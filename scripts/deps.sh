@@ -7,6 +7,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev libgmp-dev
     zlib1g-dev libgif-dev
     imagemagick sox libsox-fmt-base
+    clang libclang-rt-14-dev
 )
 
 missing=()
