@@ -8,21 +8,9 @@ namespace {
 
 using namespace devadire;
 
-class MemorySink final : public IPayloadSink
-{
-public:
-    bool Write(const void* bytes, size_t count) override
-    {
-        const auto* first = static_cast<const uint8_t*>(bytes);
-        stored.insert(stored.end(), first, first + count);
-        return true;
-    }
-    fuzz::Bytes stored;
-};
-
 fuzz::Bytes storedList(CPasswordList& list)
 {
-    MemorySink sink;
+    fuzz::MemorySink sink;
     fuzz::Check(list.WriteList(sink), "a list cannot be stored");
     fuzz::Check(sink.stored.size() == list.StoredSize(), "the stored size is not what was stored");
     return sink.stored;

@@ -64,6 +64,19 @@ private:
     size_t m_at = 0;
 };
 
+// A payload sink that keeps the bytes in memory.
+class MemorySink final : public IPayloadSink
+{
+public:
+    bool Write(const void* bytes, size_t count) override
+    {
+        const auto* first = static_cast<const uint8_t*>(bytes);
+        stored.insert(stored.end(), first, first + count);
+        return true;
+    }
+    Bytes stored;
+};
+
 // Opens `path` for reading with `password` and a stream header, as the document operations do,
 // and reads the stream to its end. Returns the stream bytes; `opened` says whether Open took the
 // file. Checks that the carrier never delivers more than it announced.

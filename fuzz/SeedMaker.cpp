@@ -48,18 +48,6 @@ Bytes prefixed(uint8_t first, const Bytes& bytes)
     return result;
 }
 
-class MemorySink final : public IPayloadSink
-{
-public:
-    bool Write(const void* bytes, size_t count) override
-    {
-        const auto* first = static_cast<const uint8_t*>(bytes);
-        stored.insert(stored.end(), first, first + count);
-        return true;
-    }
-    Bytes stored;
-};
-
 CValueNode sampleTree()
 {
     CValueNode tree;
@@ -84,7 +72,7 @@ Bytes samplePayload()
     std::filesystem::create_directories(work + "/folder");
     std::ofstream(work + "/a.txt") << "some text that compresses well well well well well";
     std::ofstream(work + "/folder/b.bin") << std::string("\x00\x01\x02\x03\xFF", 5);
-    MemorySink sink;
+    fuzz::MemorySink sink;
     if (WritePayload(sink, sampleTree(), work).status != PayloadStatus::Ok)
         fuzz::Fail("cannot write the sample payload");
     std::filesystem::remove_all(work);
@@ -162,7 +150,7 @@ void recordSeeds(const Bytes& payload)
     CPasswordEntry pair;
     pair.CreatePKExKeyPair("pair", "info", Bytes(256, 7), Bytes(256, 9));
     list.AddEntry(pair);
-    MemorySink sink;
+    fuzz::MemorySink sink;
     if (!list.WriteList(sink))
         fuzz::Fail("cannot store the sample list");
     seed("password_list", "two_entries", sink.stored);

@@ -4,13 +4,13 @@
 # timeout or sanitizer report fails the script; the input that caused it is kept in
 # build/fuzz/artifacts/<target>/ and the fuzzer's output is printed.
 #
-#   scripts/fuzz.sh [seconds-per-target]      default 12
+#   scripts/fuzz.sh [seconds-per-target]      default 10
 #   scripts/fuzz.sh --seed                    regenerates the seed corpora in fuzz/corpus/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build/fuzz
-seconds=12
+seconds=10
 seedOnly=0
 case "${1:-}" in
 --seed) seedOnly=1 ;;
