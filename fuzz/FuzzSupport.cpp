@@ -1,8 +1,10 @@
 #include "fuzz/FuzzSupport.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,12 +16,30 @@ namespace devadire::fuzz {
 
 namespace {
 
+// A run that crashed could not remove its folder: folders of processes that are gone are removed.
+void removeStaleScratchFolders(const std::string& base)
+{
+    const std::string prefix = "devadire-fuzz-";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(base, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+            std::error_code ignored;
+            std::filesystem::remove_all(entry.path(), ignored);
+        }
+    }
+}
+
 std::string makeScratchFolder()
 {
     std::error_code error;
     std::string base = std::filesystem::is_directory("/dev/shm", error)
         ? "/dev/shm"
         : std::filesystem::temp_directory_path().string();
+    removeStaleScratchFolders(base);
     std::string folder = base + "/devadire-fuzz-" + std::to_string(::getpid());
     std::filesystem::remove_all(folder, error);
     std::filesystem::create_directories(folder + "/tmp", error);
