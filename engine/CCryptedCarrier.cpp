@@ -185,6 +185,7 @@ bool CCryptedCarrier::Open(const std::string& path, OpenMode mode, EngineCallbac
     if (m_capacity < STREAM_HEADER_SIZE) {
         if (mode == OpenMode::Capacity) {
             m_capacity = 0;
+            m_remaining = 0;
             return true;
         }
         if (mode == OpenMode::Read)

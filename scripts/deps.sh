@@ -9,6 +9,7 @@ packages=(
     imagemagick sox libsox-fmt-base
     view3dscene libcoin-dev
     qt6-base-dev xvfb xauth desktop-file-utils shared-mime-info libglib2.0-bin xdg-utils
+    clang libclang-rt-14-dev
 )
 
 missing=()

@@ -305,4 +305,11 @@ TEST(CCryptedCarrier, CapacityQueries)
     CCryptedCarrier query;
     ASSERT_TRUE(query.Open(container, OpenMode::Capacity, {}, "", LENGTH_NOT_GIVEN, true));
     EXPECT_GE(query.Capacity(), 1000u);
+    // Fewer lines than the stream header: nothing fits, and nothing is announced as remaining.
+    std::string tiny = folder.file("tiny.txt");
+    writeFile(tiny, makeText(3, "\n"));
+    CCryptedCarrier small;
+    ASSERT_TRUE(small.Open(tiny, OpenMode::Capacity, {}, "", LENGTH_NOT_GIVEN, true));
+    EXPECT_EQ(small.Capacity(), 0u);
+    EXPECT_EQ(small.Remaining(), 0u);
 }
