@@ -1,0 +1,125 @@
+#include "engine/DetectabilityCheck.h"
+
+#include "engine/CarrierSamples.h"
+#include "engine/ChiSquareAttack.h"
+#include "engine/SamplePairAnalysis.h"
+#include "platform/File.h"
+#include "platform/FileSystem.h"
+
+#include <algorithm>
+
+namespace devadire {
+
+namespace {
+
+// Carriers are read whole for the analysis; the carrier code handles no larger ones.
+constexpr uint64_t MAX_CARRIER_SIZE = uint64_t(1) << 32;
+
+ErrorOr<std::vector<uint8_t>> readBytes(const std::string& path)
+{
+    auto text = platform::readWholeFile(path, MAX_CARRIER_SIZE);
+    if (text.isError())
+        return text.error();
+    return std::vector<uint8_t>(text.value().begin(), text.value().end());
+}
+
+} // namespace
+
+CarrierAnalysis AnalyseCarrierBytes(const std::vector<uint8_t>& bytes, CarrierFormat format, uint64_t usedStart,
+                                    uint64_t usedEnd)
+{
+    CarrierAnalysis analysis;
+    CarrierSamples samples = ReadCarrierSamples(bytes, format, usedStart, usedEnd);
+    if (samples.channels.empty())
+        return analysis;
+    analysis.measured = true;
+    for (const auto& channel : samples.channels)
+        analysis.rates.push_back(SamplePairRate(channel));
+    analysis.chiSquare = ChiSquareEmbeddingProbability(samples.histogram);
+    return analysis;
+}
+
+ErrorOr<CarrierAnalysis> AnalyseCarrierFile(const std::string& path, CarrierFormat format)
+{
+    auto layout = InspectCarrierLayout(path, format);
+    if (layout.isError())
+        return layout.error();
+    if (layout.value().status == LayoutStatus::Unsupported)
+        return Error::withMessage(path + ": " + layout.value().reason);
+    std::string plainPath = path;
+    std::string temporary;
+    if (layout.value().status == LayoutStatus::NeedsRewrite) {
+        auto created = platform::createTemporaryFile(platform::temporaryFolder(), "analysis");
+        if (created.isError())
+            return created.error();
+        temporary = created.value();
+        auto written = WritePlainCarrier(path, temporary, format);
+        if (written.isError()) {
+            (void)platform::removeFile(temporary);
+            return written.error();
+        }
+        plainPath = temporary;
+    }
+    auto bytes = readBytes(plainPath);
+    if (!temporary.empty())
+        (void)platform::removeFile(temporary);
+    if (bytes.isError())
+        return bytes.error();
+    return AnalyseCarrierBytes(bytes.value(), format, 0, bytes.value().size());
+}
+
+DetectabilityVerdict JudgeDetectability(const CarrierAnalysis& before, const CarrierAnalysis& after,
+                                        const CarrierFill& fill)
+{
+    DetectabilityVerdict verdict;
+    verdict.before = before;
+    verdict.after = after;
+    verdict.fill = fill;
+    const size_t channels = std::min(before.rates.size(), after.rates.size());
+    for (size_t channel = 0; channel < channels; ++channel) {
+        if (before.rates[channel] && after.rates[channel])
+            verdict.rise = std::max(verdict.rise, *after.rates[channel] - *before.rates[channel]);
+    }
+    const bool measured = before.measured && after.measured;
+    verdict.warn = measured
+        && (verdict.rise > ESTIMATE_RISE_LIMIT
+            || (fill.embedding == Embedding::Matching && fill.fraction() > MATCHING_FILL_LIMIT));
+    return verdict;
+}
+
+uint64_t BytesBeforeWarning(uint64_t units, Embedding embedding, bool measured)
+{
+    if (!measured)
+        return units / 8;
+    // Replaced bits raise the estimate by about the fraction of units that carry them.
+    const double limit = embedding == Embedding::Matching ? MATCHING_FILL_LIMIT : ESTIMATE_RISE_LIMIT;
+    return static_cast<uint64_t>(double(units) * limit) / 8;
+}
+
+DetectabilityReview::DetectabilityReview(Question ask)
+    : m_ask(std::move(ask))
+{ }
+
+void DetectabilityReview::Prepared(const std::string& copy, CarrierFormat)
+{
+    m_verdict.reset();
+    auto bytes = readBytes(copy);
+    m_original = bytes.isError() ? std::vector<uint8_t>{} : bytes.releaseValue();
+}
+
+bool DetectabilityReview::Finished(const std::string& copy, const CarrierFill& fill)
+{
+    auto written = readBytes(copy);
+    if (written.isError() || m_original.empty())
+        return true; // nothing to compare: the check does not hold the write up
+    CarrierAnalysis before = AnalyseCarrierBytes(m_original, fill.format, fill.skip, fill.usedEnd);
+    CarrierAnalysis after = AnalyseCarrierBytes(written.value(), fill.format, fill.skip, fill.usedEnd);
+    m_original.clear();
+    m_original.shrink_to_fit();
+    m_verdict = JudgeDetectability(before, after, fill);
+    if (m_verdict->warn && m_ask)
+        return m_ask(*m_verdict);
+    return true;
+}
+
+} // namespace devadire

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "engine/CarrierReview.h"
+#include "platform/ErrorOr.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace devadire {
+
+// A carrier is taken as giving itself away when the sample pair estimate of one of its channels
+// rises by more than this over the carrier's own before anything was hidden.
+inline constexpr double ESTIMATE_RISE_LIMIT = 0.02;
+// Fill (hidden bits per unit) above which even ±1 embedding is taken as visible: beyond it the
+// changed samples raise the noise of the carrier measurably (see docs/STEGANALYSIS.md).
+inline constexpr double MATCHING_FILL_LIMIT = 0.5;
+
+// What the statistical attacks say about one state of a carrier.
+struct CarrierAnalysis
+{
+    bool measured = false; // false: the carrier's units hold no sample values we can judge
+    std::vector<std::optional<double>> rates; // sample pair estimate per channel
+    std::optional<double> chiSquare; // chi-square attack's probability over the used part
+};
+
+// The attacks on a carrier in its plain layout, given as bytes; `usedStart`/`usedEnd` bound the
+// bytes the chi-square attack looks at.
+CarrierAnalysis AnalyseCarrierBytes(const std::vector<uint8_t>& bytes, CarrierFormat format, uint64_t usedStart,
+                                    uint64_t usedEnd);
+// The same for a carrier file in any layout the carrier code accepts, as a whole.
+ErrorOr<CarrierAnalysis> AnalyseCarrierFile(const std::string& path, CarrierFormat format);
+
+// The comparison of a carrier before and after hiding.
+struct DetectabilityVerdict
+{
+    CarrierAnalysis before;
+    CarrierAnalysis after;
+    CarrierFill fill;
+    double rise = 0; // largest rise of a channel's sample pair estimate
+    bool warn = false;
+};
+
+DetectabilityVerdict JudgeDetectability(const CarrierAnalysis& before, const CarrierAnalysis& after,
+                                        const CarrierFill& fill);
+
+// Of `units` units of a carrier (8 per stream byte), how many stream bytes can be hidden without
+// the verdict warning, for the embedding given; `measured` tells whether the check applies.
+uint64_t BytesBeforeWarning(uint64_t units, Embedding embedding, bool measured);
+
+// Compares the working copy of a carrier before and after hiding. When the verdict warns, `ask`
+// decides whether the copy may still replace the original (no `ask`: it may).
+class DetectabilityReview : public ICarrierReview
+{
+public:
+    using Question = std::function<bool(const DetectabilityVerdict&)>;
+    explicit DetectabilityReview(Question ask = {});
+
+    void Prepared(const std::string& copy, CarrierFormat format) override;
+    bool Finished(const std::string& copy, const CarrierFill& fill) override;
+
+    // The verdict of the last finished write, if there was one.
+    const std::optional<DetectabilityVerdict>& Verdict() const { return m_verdict; }
+
+private:
+    Question m_ask;
+    std::vector<uint8_t> m_original;
+    std::optional<DetectabilityVerdict> m_verdict;
+};
+
+} // namespace devadire
