@@ -493,6 +493,9 @@ bool CCryptedCarrier::TransferSamples(uint8_t* stream, size_t count, bool writin
     assert(unitSize > 0);
     const bool choose = m_spreadFixed && m_spread > 1;
     const bool matching = writing && m_unitValues.samples();
+    const bool uniform = m_unitValues.even == m_unitValues.odd;
+    const bool bytewise = matching && uniform && m_unitValues.even == UnitValue::Unsigned8;
+    RandomBits* const randomBits = m_random.get();
     uint64_t bytesDelivered = 0;
     std::vector<uint8_t> area;
     for (size_t done = 0; done < count;) {
@@ -515,13 +518,21 @@ bool CCryptedCarrier::TransferSamples(uint8_t* stream, size_t count, bool writin
                 uint8_t& carrier = area[static_cast<size_t>((cell * m_spread + unit) * unitSize)];
                 if (writing) {
                     uint8_t hidden = (byte >> bit) & 1;
-                    if (((carrier >> m_bitIndex) & 1) == hidden)
+                    const bool differs = ((carrier >> m_bitIndex) & 1) != hidden;
+                    if (bytewise) {
+                        // Every unit is an 8-bit sample: chosen without jumps, see FlipByMatching.
+                        const auto moved = static_cast<uint8_t>(
+                            detail::movedInside(carrier, 1 << m_bitIndex, randomBits->Next(), 0, 255));
+                        carrier = differs ? moved : carrier;
                         continue;
-                    if (matching) {
-                        uint64_t offset = m_position + (cell * m_spread + unit) * unitSize;
-                        FlipByMatching(&carrier, m_unitValues.at(offset), m_bitIndex, m_random->Next());
-                    } else {
-                        carrier ^= static_cast<uint8_t>(1u << m_bitIndex);
+                    }
+                    if (!matching) {
+                        carrier ^= static_cast<uint8_t>(unsigned(differs) << m_bitIndex);
+                    } else if (differs) {
+                        const UnitValue value = uniform
+                            ? m_unitValues.even
+                            : m_unitValues.at(m_position + (cell * m_spread + unit) * unitSize);
+                        FlipByMatching(&carrier, value, m_bitIndex, randomBits->Next());
                     }
                 } else {
                     byte |= static_cast<uint8_t>(((carrier >> m_bitIndex) & 1) << bit);

@@ -12,6 +12,11 @@ namespace {
 constexpr uint16_t WAVE_FORMAT_PCM = 1;
 constexpr uint64_t WAV_SAMPLES_OFFSET = 44;
 constexpr uint64_t VOC_BLOCK_OFFSET = 26;
+constexpr uint64_t SOUND_ROW_FRAMES = 4096;
+// The attacks look at no more than about this many samples per channel, in rows spread evenly
+// over the carrier: the estimate is then precise to a few thousandths and takes a few
+// milliseconds, whatever the carrier's size.
+constexpr uint64_t MAX_PAIRED_SAMPLES = uint64_t(1) << 20;
 
 // How the samples of a carrier are stored.
 enum class SampleKind {
@@ -32,14 +37,14 @@ struct SampleArea
     uint32_t step = 0;
 };
 
-bool bitmapArea(const std::vector<uint8_t>& bytes, SampleArea& area)
+bool bitmapArea(const uint8_t* bytes, size_t size, SampleArea& area)
 {
-    auto parsed = ParseBitmapHeader(bytes.data(), std::min(bytes.size(), BITMAP_PREFIX_SIZE), bytes.size());
+    auto parsed = ParseBitmapHeader(bytes, std::min(size, BITMAP_PREFIX_SIZE), size);
     if (parsed.isError())
         return false;
     const BitmapHeader& bitmap = parsed.value();
     if (bitmap.compression != BITMAP_COMPRESSION_NONE || bitmap.rowSize == 0
-        || bitmap.rows > (bytes.size() - bitmap.pixelOffset) / bitmap.rowSize)
+        || bitmap.rows > (size - bitmap.pixelOffset) / bitmap.rowSize)
         return false;
     area.start = bitmap.pixelOffset;
     area.size = bitmap.rowSize * bitmap.rows;
@@ -71,26 +76,27 @@ bool soundArea(uint16_t bits, uint32_t channels, uint64_t start, uint64_t size, 
     area.size = size;
     area.channels = channels;
     area.step = bits / 8 * channels;
-    area.rowSize = area.size - area.size % area.step;
+    // Cut into rows too, so that long sounds can be sampled by rows like pictures.
+    area.rowSize = uint64_t(area.step) * SOUND_ROW_FRAMES;
     area.rowUsed = area.rowSize;
-    return area.rowSize > 0;
+    return area.size >= area.step;
 }
 
-bool wavArea(const std::vector<uint8_t>& bytes, SampleArea& area)
+bool wavArea(const uint8_t* bytes, size_t size, SampleArea& area)
 {
-    if (bytes.size() < WAV_SAMPLES_OFFSET || readLe16(bytes.data() + 20) != WAVE_FORMAT_PCM)
+    if (size < WAV_SAMPLES_OFFSET || readLe16(bytes + 20) != WAVE_FORMAT_PCM)
         return false;
-    const uint64_t size = std::min<uint64_t>(readLe32(bytes.data() + 40), bytes.size() - WAV_SAMPLES_OFFSET);
-    return soundArea(readLe16(bytes.data() + 34), readLe16(bytes.data() + 22), WAV_SAMPLES_OFFSET, size, area);
+    const uint64_t samples = std::min<uint64_t>(readLe32(bytes + 40), size - WAV_SAMPLES_OFFSET);
+    return soundArea(readLe16(bytes + 34), readLe16(bytes + 22), WAV_SAMPLES_OFFSET, samples, area);
 }
 
-bool vocArea(const std::vector<uint8_t>& bytes, SampleArea& area)
+bool vocArea(const uint8_t* bytes, size_t size, SampleArea& area)
 {
     const uint64_t body = VOC_BLOCK_OFFSET + 4;
-    if (bytes.size() < body + 12)
+    if (size < body + 12)
         return false;
-    const uint8_t* block = bytes.data() + VOC_BLOCK_OFFSET;
-    const uint64_t end = std::min<uint64_t>(body + readLe24(block + 1), bytes.size());
+    const uint8_t* block = bytes + VOC_BLOCK_OFFSET;
+    const uint64_t end = std::min<uint64_t>(body + readLe24(block + 1), size);
     if (block[0] == 1) {
         if (block[5] != 0)
             return false; // compressed
@@ -105,35 +111,69 @@ bool vocArea(const std::vector<uint8_t>& bytes, SampleArea& area)
     return soundArea(bits, block[9], body + 12, end > body + 12 ? end - body - 12 : 0, area);
 }
 
-// The value of channel `channel` of the sample or pixel at `at`; `slot` is its histogram index.
-int32_t sampleValue(const SampleArea& area, const uint8_t* at, uint32_t channel, size_t& slot)
+// The value of channel `channel` of the sample or pixel at `at`, and its histogram index.
+template <SampleKind kind> int32_t sampleValue(const uint8_t* at, uint32_t channel)
 {
-    switch (area.kind) {
-    case SampleKind::Unsigned8:
-        slot = at[channel];
+    if constexpr (kind == SampleKind::Unsigned8)
         return at[channel];
-    case SampleKind::Signed16: {
-        const int32_t value = static_cast<int16_t>(readLe16(at + 2 * channel));
-        slot = static_cast<size_t>(value + 32768);
-        return value;
-    }
-    case SampleKind::Pixel555: {
-        const int32_t value = (readLe16(at) >> (5 * channel)) & 0x1F;
-        slot = static_cast<size_t>(value);
-        return value;
-    }
-    }
-    return 0;
+    else if constexpr (kind == SampleKind::Signed16)
+        return static_cast<int16_t>(readLe16(at + 2 * channel));
+    else
+        return (readLe16(at) >> (5 * channel)) & 0x1F;
 }
 
-size_t histogramSize(SampleKind kind)
+template <SampleKind kind> size_t histogramSlot(int32_t value)
+{
+    return static_cast<size_t>(kind == SampleKind::Signed16 ? value + 32768 : value);
+}
+
+constexpr size_t histogramSize(SampleKind kind)
 {
     return kind == SampleKind::Signed16 ? 65536 : kind == SampleKind::Pixel555 ? 32 : 256;
 }
 
+// Counts each channel's pairs in a pass of its own, so that the counts stay in registers, then
+// the histogram of the samples in [usedStart, usedEnd), both in the same rows. A sound is one "row" of sample frames; a
+// frame or pixel holds one sample of each channel.
+template <SampleKind kind>
+void readArea(const uint8_t* bytes, const SampleArea& area, uint64_t usedStart, uint64_t usedEnd,
+              CarrierSamples& samples)
+{
+    auto rowEnd = [&](uint64_t row) {
+        const uint64_t used = std::min(area.rowUsed, area.size - row);
+        return used - used % area.step;
+    };
+    const uint64_t rows = (area.size + area.rowSize - 1) / area.rowSize;
+    const uint64_t perRow = std::max<uint64_t>(1, area.rowUsed / area.step);
+    const uint64_t rowStep = std::max<uint64_t>(1, rows * perRow / MAX_PAIRED_SAMPLES);
+    for (uint32_t channel = 0; channel < area.channels; ++channel) {
+        SamplePairCounter counter;
+        for (uint64_t row = 0; row < area.size; row += area.rowSize * rowStep) {
+            const uint8_t* at = bytes + area.start + row;
+            for (const uint8_t* end = at + rowEnd(row); at < end; at += area.step)
+                counter.Add(sampleValue<kind>(at, channel));
+        }
+        samples.channels.push_back(counter);
+    }
+    samples.histogram.assign(histogramSize(kind), 0);
+    uint64_t* histogram = samples.histogram.data();
+    for (uint64_t row = 0; row < area.size; row += area.rowSize * rowStep) {
+        const uint64_t rowStart = area.start + row;
+        const uint64_t end = rowEnd(row);
+        if (rowStart + end <= usedStart || rowStart >= usedEnd)
+            continue;
+        for (uint64_t column = 0; column < end; column += area.step) {
+            if (rowStart + column < usedStart || rowStart + column >= usedEnd)
+                continue;
+            for (uint32_t channel = 0; channel < area.channels; ++channel)
+                ++histogram[histogramSlot<kind>(sampleValue<kind>(bytes + rowStart + column, channel))];
+        }
+    }
+}
+
 } // namespace
 
-CarrierSamples ReadCarrierSamples(const std::vector<uint8_t>& bytes, CarrierFormat format, uint64_t usedStart,
+CarrierSamples ReadCarrierSamples(const uint8_t* bytes, size_t size, CarrierFormat format, uint64_t usedStart,
                                   uint64_t usedEnd)
 {
     CarrierSamples samples;
@@ -141,35 +181,27 @@ CarrierSamples ReadCarrierSamples(const std::vector<uint8_t>& bytes, CarrierForm
     bool known = false;
     switch (format) {
     case CarrierFormat::Bitmap:
-        known = bitmapArea(bytes, area);
+        known = bitmapArea(bytes, size, area);
         break;
     case CarrierFormat::Wav:
-        known = wavArea(bytes, area);
+        known = wavArea(bytes, size, area);
         break;
     case CarrierFormat::Voc:
-        known = vocArea(bytes, area);
+        known = vocArea(bytes, size, area);
         break;
     }
     if (!known)
         return samples;
-    // A sound is one "row" of sample frames; a frame or pixel holds one sample of each channel.
-    const uint32_t frameBytes = area.step;
-    samples.channels.resize(area.channels);
-    samples.histogram.assign(histogramSize(area.kind), 0);
-    for (auto& channel : samples.channels)
-        channel.reserve(static_cast<size_t>(area.size / frameBytes));
-    for (uint64_t row = 0; row + area.rowSize <= area.size; row += area.rowSize) {
-        for (uint64_t column = 0; column + frameBytes <= area.rowUsed; column += frameBytes) {
-            const uint64_t offset = area.start + row + column;
-            const uint8_t* at = bytes.data() + offset;
-            const bool used = offset >= usedStart && offset < usedEnd;
-            for (uint32_t channel = 0; channel < area.channels; ++channel) {
-                size_t slot = 0;
-                samples.channels[channel].push_back(sampleValue(area, at, channel, slot));
-                if (used)
-                    ++samples.histogram[slot];
-            }
-        }
+    switch (area.kind) {
+    case SampleKind::Unsigned8:
+        readArea<SampleKind::Unsigned8>(bytes, area, usedStart, usedEnd, samples);
+        break;
+    case SampleKind::Signed16:
+        readArea<SampleKind::Signed16>(bytes, area, usedStart, usedEnd, samples);
+        break;
+    case SampleKind::Pixel555:
+        readArea<SampleKind::Pixel555>(bytes, area, usedStart, usedEnd, samples);
+        break;
     }
     return samples;
 }

@@ -15,26 +15,24 @@ namespace {
 // Carriers are read whole for the analysis; the carrier code handles no larger ones.
 constexpr uint64_t MAX_CARRIER_SIZE = uint64_t(1) << 32;
 
-ErrorOr<std::vector<uint8_t>> readBytes(const std::string& path)
+ErrorOr<std::string> readBytes(const std::string& path)
 {
-    auto text = platform::readWholeFile(path, MAX_CARRIER_SIZE);
-    if (text.isError())
-        return text.error();
-    return std::vector<uint8_t>(text.value().begin(), text.value().end());
+    return platform::readWholeFile(path, MAX_CARRIER_SIZE);
 }
 
 } // namespace
 
-CarrierAnalysis AnalyseCarrierBytes(const std::vector<uint8_t>& bytes, CarrierFormat format, uint64_t usedStart,
+CarrierAnalysis AnalyseCarrierBytes(const std::string& bytes, CarrierFormat format, uint64_t usedStart,
                                     uint64_t usedEnd)
 {
     CarrierAnalysis analysis;
-    CarrierSamples samples = ReadCarrierSamples(bytes, format, usedStart, usedEnd);
+    CarrierSamples samples
+        = ReadCarrierSamples(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), format, usedStart, usedEnd);
     if (samples.channels.empty())
         return analysis;
     analysis.measured = true;
     for (const auto& channel : samples.channels)
-        analysis.rates.push_back(SamplePairRate(channel));
+        analysis.channels.push_back(channel.Result());
     analysis.chiSquare = ChiSquareEmbeddingProbability(samples.histogram);
     return analysis;
 }
@@ -75,15 +73,21 @@ DetectabilityVerdict JudgeDetectability(const CarrierAnalysis& before, const Car
     verdict.before = before;
     verdict.after = after;
     verdict.fill = fill;
-    const size_t channels = std::min(before.rates.size(), after.rates.size());
+    const size_t channels = std::min(before.channels.size(), after.channels.size());
     for (size_t channel = 0; channel < channels; ++channel) {
-        if (before.rates[channel] && after.rates[channel])
-            verdict.rise = std::max(verdict.rise, *after.rates[channel] - *before.rates[channel]);
+        if (!before.reliable(channel) || !after.channels[channel].rate)
+            continue;
+        verdict.reliable = true;
+        verdict.rise = std::max(verdict.rise, *after.channels[channel].rate - *before.channels[channel].rate);
     }
-    const bool measured = before.measured && after.measured;
-    verdict.warn = measured
-        && (verdict.rise > ESTIMATE_RISE_LIMIT
-            || (fill.embedding == Embedding::Matching && fill.fraction() > MATCHING_FILL_LIMIT));
+    if (!before.measured || !after.measured)
+        return verdict;
+    // Without a reliable estimate, replaced bits are taken to show as they do where it is
+    // reliable: the estimate rises by about the fraction of units that carry them.
+    const double fillLimit = fill.embedding == Embedding::Matching ? MATCHING_FILL_LIMIT
+        : verdict.reliable                                         ? 1.0
+                                                                   : ESTIMATE_RISE_LIMIT;
+    verdict.warn = verdict.rise > ESTIMATE_RISE_LIMIT || fill.fraction() > fillLimit;
     return verdict;
 }
 
@@ -104,7 +108,7 @@ void DetectabilityReview::Prepared(const std::string& copy, CarrierFormat)
 {
     m_verdict.reset();
     auto bytes = readBytes(copy);
-    m_original = bytes.isError() ? std::vector<uint8_t>{} : bytes.releaseValue();
+    m_original = bytes.isError() ? std::string() : bytes.releaseValue();
 }
 
 bool DetectabilityReview::Finished(const std::string& copy, const CarrierFill& fill)
@@ -114,8 +118,7 @@ bool DetectabilityReview::Finished(const std::string& copy, const CarrierFill& f
         return true; // nothing to compare: the check does not hold the write up
     CarrierAnalysis before = AnalyseCarrierBytes(m_original, fill.format, fill.skip, fill.usedEnd);
     CarrierAnalysis after = AnalyseCarrierBytes(written.value(), fill.format, fill.skip, fill.usedEnd);
-    m_original.clear();
-    m_original.shrink_to_fit();
+    m_original = std::string();
     m_verdict = JudgeDetectability(before, after, fill);
     if (m_verdict->warn && m_ask)
         return m_ask(*m_verdict);

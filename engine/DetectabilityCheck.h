@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/CarrierReview.h"
+#include "engine/SamplePairAnalysis.h"
 #include "platform/ErrorOr.h"
 
 #include <functional>
@@ -15,19 +16,30 @@ namespace devadire {
 inline constexpr double ESTIMATE_RISE_LIMIT = 0.02;
 // Fill (hidden bits per unit) above which even ±1 embedding is taken as visible: beyond it the
 // changed samples raise the noise of the carrier measurably (see docs/STEGANALYSIS.md).
-inline constexpr double MATCHING_FILL_LIMIT = 0.5;
+inline constexpr double MATCHING_FILL_LIMIT = 0.25;
+
+// A channel's sample pair estimate counts only when its standard error is below this: in loud
+// 16-bit sound the estimate swings by tenths from chance alone.
+inline constexpr double RELIABLE_STANDARD_ERROR = 0.01;
 
 // What the statistical attacks say about one state of a carrier.
 struct CarrierAnalysis
 {
     bool measured = false; // false: the carrier's units hold no sample values we can judge
-    std::vector<std::optional<double>> rates; // sample pair estimate per channel
+    std::vector<SamplePairStatistics> channels; // sample pair analysis per channel
     std::optional<double> chiSquare; // chi-square attack's probability over the used part
+
+    // Whether the sample pair estimate of `channel` can be relied on.
+    bool reliable(size_t channel) const
+    {
+        return channel < channels.size() && channels[channel].rate
+            && channels[channel].standardError <= RELIABLE_STANDARD_ERROR;
+    }
 };
 
 // The attacks on a carrier in its plain layout, given as bytes; `usedStart`/`usedEnd` bound the
 // bytes the chi-square attack looks at.
-CarrierAnalysis AnalyseCarrierBytes(const std::vector<uint8_t>& bytes, CarrierFormat format, uint64_t usedStart,
+CarrierAnalysis AnalyseCarrierBytes(const std::string& bytes, CarrierFormat format, uint64_t usedStart,
                                     uint64_t usedEnd);
 // The same for a carrier file in any layout the carrier code accepts, as a whole.
 ErrorOr<CarrierAnalysis> AnalyseCarrierFile(const std::string& path, CarrierFormat format);
@@ -38,7 +50,8 @@ struct DetectabilityVerdict
     CarrierAnalysis before;
     CarrierAnalysis after;
     CarrierFill fill;
-    double rise = 0; // largest rise of a channel's sample pair estimate
+    double rise = 0; // largest rise of a reliable channel's sample pair estimate
+    bool reliable = false; // whether any channel's estimate could be relied on
     bool warn = false;
 };
 
@@ -65,7 +78,7 @@ public:
 
 private:
     Question m_ask;
-    std::vector<uint8_t> m_original;
+    std::string m_original;
     std::optional<DetectabilityVerdict> m_verdict;
 };
 

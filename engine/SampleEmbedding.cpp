@@ -15,16 +15,6 @@ constexpr uint8_t VOC_SOUND_NEW = 9;
 constexpr uint8_t VOC_CODEC_PCM8 = 0;
 constexpr uint16_t VOC_CODEC_PCM16 = 4;
 
-// Moves `value` by `step` in the direction asked, or the other way when that leaves [low, high].
-int32_t moved(int32_t value, int32_t step, bool up, int32_t low, int32_t high)
-{
-    if (up && value + step > high)
-        up = false;
-    else if (!up && value - step < low)
-        up = true;
-    return up ? value + step : value - step;
-}
-
 } // namespace
 
 UnitValues DescribeUnitValues(CarrierFormat format, const uint8_t* header, size_t size, uint32_t unitBits)
@@ -76,29 +66,6 @@ UnitValues DescribeUnitValues(CarrierFormat format, const uint8_t* header, size_
     }
     }
     return values;
-}
-
-void FlipByMatching(uint8_t* unit, UnitValue value, int32_t bitIndex, bool up)
-{
-    const int32_t step = 1 << bitIndex;
-    switch (value) {
-    case UnitValue::Unsigned8:
-        unit[0] = static_cast<uint8_t>(moved(unit[0], step, up, 0, 255));
-        return;
-    case UnitValue::Signed8:
-        unit[0] = static_cast<uint8_t>(moved(static_cast<int8_t>(unit[0]), step, up, -128, 127));
-        return;
-    case UnitValue::Signed16: {
-        const int32_t sample = static_cast<int16_t>(readLe16(unit));
-        const auto result = static_cast<uint16_t>(moved(sample, step, up, -32768, 32767));
-        unit[0] = static_cast<uint8_t>(result);
-        unit[1] = static_cast<uint8_t>(result >> 8);
-        return;
-    }
-    case UnitValue::Other:
-        unit[0] ^= static_cast<uint8_t>(step);
-        return;
-    }
 }
 
 RandomBits::RandomBits() = default;

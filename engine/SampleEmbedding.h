@@ -36,10 +36,44 @@ struct UnitValues
 // given its unit size in bits. Anything unknown is UnitValue::Other.
 UnitValues DescribeUnitValues(CarrierFormat format, const uint8_t* header, size_t size, uint32_t unitBits);
 
+namespace detail {
+// `value` moved by `step` in the direction asked, or the other way when that leaves [low, high].
+// Written without branches: the direction is random, and mispredicted jumps would cost more than
+// the rest of the embedding.
+inline int32_t movedInside(int32_t value, int32_t step, bool up, int32_t low, int32_t high)
+{
+    const int32_t delta = (int32_t(up) * 2 - 1) * step;
+    const int32_t moved = value + delta;
+    const bool outside = moved < low || moved > high;
+    return outside ? value - delta : moved;
+}
+} // namespace detail
+
 // Changes bit `bitIndex` of the unit at `unit` by adding `up` ? +(1 << bitIndex) : -(1 << bitIndex)
 // to its value, or the other way where that would leave the value's range. Lower bits stay as
 // they are. UnitValue::Other flips the bit.
-void FlipByMatching(uint8_t* unit, UnitValue value, int32_t bitIndex, bool up);
+inline void FlipByMatching(uint8_t* unit, UnitValue value, int32_t bitIndex, bool up)
+{
+    const int32_t step = 1 << bitIndex;
+    switch (value) {
+    case UnitValue::Unsigned8:
+        unit[0] = static_cast<uint8_t>(detail::movedInside(unit[0], step, up, 0, 255));
+        return;
+    case UnitValue::Signed8:
+        unit[0] = static_cast<uint8_t>(detail::movedInside(static_cast<int8_t>(unit[0]), step, up, -128, 127));
+        return;
+    case UnitValue::Signed16: {
+        const int32_t sample = static_cast<int16_t>(uint16_t(unit[0] | unit[1] << 8));
+        const auto result = static_cast<uint16_t>(detail::movedInside(sample, step, up, -32768, 32767));
+        unit[0] = static_cast<uint8_t>(result);
+        unit[1] = static_cast<uint8_t>(result >> 8);
+        return;
+    }
+    case UnitValue::Other:
+        unit[0] ^= static_cast<uint8_t>(step);
+        return;
+    }
+}
 
 // Random bits from the operating system, fetched a block at a time.
 class RandomBits
@@ -61,7 +95,7 @@ public:
 private:
     void Refill();
 
-    static constexpr size_t BLOCK_SIZE = 512;
+    static constexpr size_t BLOCK_SIZE = 4096;
     uint8_t m_block[BLOCK_SIZE];
     size_t m_bitsLeft = 0;
 };
