@@ -417,6 +417,8 @@ int32_t CDevadireDoc::Save(const SaveRequest& request)
     }
 
     CCryptedCarrier carrier;
+    carrier.SetEmbedding(request.embedding);
+    carrier.SetReview(request.review);
     if (!carrier.Open(target, OpenMode::Write, m_callback, password.str(), m_payloadLength, true, "VEF", 0,
                       tempCopy.empty())) {
         RestoreSnapshot();

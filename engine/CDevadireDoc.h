@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/CSha1.h"
+#include "engine/CarrierReview.h"
 #include "engine/DocumentResult.h"
 #include "engine/EngineCallback.h"
 #include "engine/Payload.h"
@@ -65,6 +66,8 @@ public:
         bool keepPassword = false; // use the document's password instead of asking
         SecretString password; // given password (empty: ask or keep)
         std::string prompt; // for the Password dialog; "%s" is the file name
+        Embedding embedding = Embedding::Matching; // how bits go into sound and picture samples
+        ICarrierReview* review = nullptr; // shown a sound or picture carrier before it is replaced
     };
     [[nodiscard]] int32_t Save(const SaveRequest& request);
 

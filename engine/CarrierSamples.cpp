@@ -192,6 +192,7 @@ CarrierSamples ReadCarrierSamples(const uint8_t* bytes, size_t size, CarrierForm
     }
     if (!known)
         return samples;
+    samples.matchable = area.kind != SampleKind::Pixel555;
     switch (area.kind) {
     case SampleKind::Unsigned8:
         readArea<SampleKind::Unsigned8>(bytes, area, usedStart, usedEnd, samples);

@@ -18,6 +18,9 @@ struct CarrierSamples
     // How often each value occurs among the samples whose first byte lies in the range asked for,
     // all channels together; index 0 is the smallest value of the format (an even number).
     std::vector<uint64_t> histogram;
+    // Whether ±1 embedding works on these samples (not on 5-5-5 pixels, whose bits it would carry
+    // from one colour into the next).
+    bool matchable = false;
 };
 
 // Reads the samples of a carrier in its plain layout (see CarrierLayout.h) from its `size` bytes.

@@ -7,6 +7,8 @@
 #include "platform/FileSystem.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 
 namespace devadire {
 
@@ -34,6 +36,7 @@ CarrierAnalysis AnalyseCarrierBytes(const std::string& bytes, CarrierFormat form
     for (const auto& channel : samples.channels)
         analysis.channels.push_back(channel.Result());
     analysis.chiSquare = ChiSquareEmbeddingProbability(samples.histogram);
+    analysis.matchable = samples.matchable;
     return analysis;
 }
 
@@ -66,6 +69,19 @@ ErrorOr<CarrierAnalysis> AnalyseCarrierFile(const std::string& path, CarrierForm
     return AnalyseCarrierBytes(bytes.value(), format, 0, bytes.value().size());
 }
 
+std::optional<CarrierFormat> CarrierFormatOfName(const std::string& path)
+{
+    std::string name = platform::fileName(path);
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+    if (name.find(".VOC") != std::string::npos)
+        return CarrierFormat::Voc;
+    if (name.find(".WAV") != std::string::npos)
+        return CarrierFormat::Wav;
+    if (name.find(".BMP") != std::string::npos || name.find(".DIB") != std::string::npos)
+        return CarrierFormat::Bitmap;
+    return std::nullopt;
+}
+
 DetectabilityVerdict JudgeDetectability(const CarrierAnalysis& before, const CarrierAnalysis& after,
                                         const CarrierFill& fill)
 {
@@ -89,6 +105,76 @@ DetectabilityVerdict JudgeDetectability(const CarrierAnalysis& before, const Car
                                                                    : ESTIMATE_RISE_LIMIT;
     verdict.warn = verdict.rise > ESTIMATE_RISE_LIMIT || fill.fraction() > fillLimit;
     return verdict;
+}
+
+namespace {
+
+std::string number(double value, const char* format = "%.3f")
+{
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+std::string estimates(const CarrierAnalysis& analysis)
+{
+    std::string text;
+    for (size_t channel = 0; channel < analysis.channels.size(); ++channel) {
+        const auto& rate = analysis.channels[channel].rate;
+        text += (text.empty() ? "" : " ") + (rate ? number(*rate) : std::string("-"));
+        if (rate && !analysis.reliable(channel))
+            text += "?";
+    }
+    return text;
+}
+
+std::string probability(const std::optional<double>& value)
+{
+    return value ? number(*value) : std::string("-");
+}
+
+} // namespace
+
+std::string DescribeDetectability(const DetectabilityVerdict& verdict)
+{
+    std::string text = "Fill: " + number(100 * verdict.fill.fraction(), "%.1f") + " % of the carrier's units, "
+        + (verdict.fill.embedding == Embedding::Matching ? "±1 embedding" : "bits replaced") + "\n";
+    if (!verdict.before.measured || !verdict.after.measured)
+        return text + "Detectability: not measured (the carrier's units are no sample values)\n";
+    text += "Sample pair estimate per channel: " + estimates(verdict.after)
+        + " (before hiding: " + estimates(verdict.before) + ")\n";
+    if (!verdict.reliable)
+        text += "  (? marks estimates that are mostly chance in this carrier)\n";
+    text += "Chi-square attack over the used part: " + probability(verdict.after.chiSquare)
+        + " (before hiding: " + probability(verdict.before.chiSquare) + ")\n";
+    return text;
+}
+
+std::string DescribeAnalysis(const CarrierAnalysis& analysis)
+{
+    if (!analysis.measured)
+        return "Detectability: not measured (the carrier's units are no sample values)\n";
+    std::string text = "Sample pair estimate per channel: " + estimates(analysis) + "\n";
+    bool reliable = false;
+    for (size_t channel = 0; channel < analysis.channels.size(); ++channel)
+        reliable = reliable || analysis.reliable(channel);
+    if (!reliable)
+        text += "  (? marks estimates that are mostly chance in this carrier)\n";
+    return text + "Chi-square attack: " + probability(analysis.chiSquare) + "\n";
+}
+
+std::string DetectabilityWarning(const DetectabilityVerdict& verdict)
+{
+    if (!verdict.warn)
+        return {};
+    if (verdict.rise > ESTIMATE_RISE_LIMIT)
+        return "the hidden data can be detected: sample pair analysis rose by " + number(verdict.rise)
+            + " over the carrier as it was.";
+    if (verdict.fill.embedding == Embedding::Matching)
+        return "the hidden data can be detected: at a fill above " + number(100 * MATCHING_FILL_LIMIT, "%.0f")
+            + " % even ±1 embedding raises the carrier's noise measurably.";
+    return "the hidden data can be detected: replaced bits show above a fill of "
+        + number(100 * ESTIMATE_RISE_LIMIT, "%.0f") + " %, and this carrier is too noisy to check the estimate.";
 }
 
 uint64_t BytesBeforeWarning(uint64_t units, Embedding embedding, bool measured)

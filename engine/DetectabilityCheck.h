@@ -28,6 +28,7 @@ struct CarrierAnalysis
     bool measured = false; // false: the carrier's units hold no sample values we can judge
     std::vector<SamplePairStatistics> channels; // sample pair analysis per channel
     std::optional<double> chiSquare; // chi-square attack's probability over the used part
+    bool matchable = false; // whether ±1 embedding works on the carrier's samples
 
     // Whether the sample pair estimate of `channel` can be relied on.
     bool reliable(size_t channel) const
@@ -44,6 +45,10 @@ CarrierAnalysis AnalyseCarrierBytes(const std::string& bytes, CarrierFormat form
 // The same for a carrier file in any layout the carrier code accepts, as a whole.
 ErrorOr<CarrierAnalysis> AnalyseCarrierFile(const std::string& path, CarrierFormat format);
 
+// The sound or picture format a carrier file name stands for: ".VOC", ".WAV", ".BMP" or ".DIB"
+// anywhere in the name, as the carrier code reads it. None for other files.
+std::optional<CarrierFormat> CarrierFormatOfName(const std::string& path);
+
 // The comparison of a carrier before and after hiding.
 struct DetectabilityVerdict
 {
@@ -57,6 +62,14 @@ struct DetectabilityVerdict
 
 DetectabilityVerdict JudgeDetectability(const CarrierAnalysis& before, const CarrierAnalysis& after,
                                         const CarrierFill& fill);
+
+// The verdict for people: the fill, the estimates before and after, the chi-square probability,
+// one line each.
+std::string DescribeDetectability(const DetectabilityVerdict& verdict);
+// The estimates of one state of a carrier, for people.
+std::string DescribeAnalysis(const CarrierAnalysis& analysis);
+// Why the verdict warns, as a sentence; empty when it does not.
+std::string DetectabilityWarning(const DetectabilityVerdict& verdict);
 
 // Of `units` units of a carrier (8 per stream byte), how many stream bytes can be hidden without
 // the verdict warning, for the embedding given; `measured` tells whether the check applies.
