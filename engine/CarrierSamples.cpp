@@ -146,27 +146,27 @@ void readArea(const uint8_t* bytes, const SampleArea& area, uint64_t usedStart, 
     const uint64_t rows = (area.size + area.rowSize - 1) / area.rowSize;
     const uint64_t perRow = std::max<uint64_t>(1, area.rowUsed / area.step);
     const uint64_t rowStep = std::max<uint64_t>(1, rows * perRow / MAX_PAIRED_SAMPLES);
-    for (uint32_t channel = 0; channel < area.channels; ++channel) {
-        SamplePairCounter counter;
-        for (uint64_t row = 0; row < area.size; row += area.rowSize * rowStep) {
-            const uint8_t* at = bytes + area.start + row;
-            for (const uint8_t* end = at + rowEnd(row); at < end; at += area.step)
-                counter.Add(sampleValue<kind>(at, channel));
-        }
-        samples.channels.push_back(counter);
-    }
+    samples.channels.assign(area.channels, SamplePairCounter{});
     samples.histogram.assign(histogramSize(kind), 0);
     uint64_t* histogram = samples.histogram.data();
     for (uint64_t row = 0; row < area.size; row += area.rowSize * rowStep) {
         const uint64_t rowStart = area.start + row;
-        const uint64_t end = rowEnd(row);
-        if (rowStart + end <= usedStart || rowStart >= usedEnd)
-            continue;
-        for (uint64_t column = 0; column < end; column += area.step) {
-            if (rowStart + column < usedStart || rowStart + column >= usedEnd)
+        const uint8_t* const first = bytes + rowStart;
+        const uint8_t* const last = first + rowEnd(row);
+        // One channel at a time, while the row is in the cache.
+        for (uint32_t channel = 0; channel < area.channels; ++channel) {
+            SamplePairCounter counter = samples.channels[channel];
+            for (const uint8_t* at = first; at < last; at += area.step)
+                counter.Add(sampleValue<kind>(at, channel));
+            samples.channels[channel] = counter;
+        }
+        const uint64_t from = std::max(rowStart, usedStart);
+        const uint64_t to = std::min<uint64_t>(rowStart + (last - first), usedEnd);
+        for (uint64_t at = rowStart; at < to; at += area.step) {
+            if (at < from)
                 continue;
             for (uint32_t channel = 0; channel < area.channels; ++channel)
-                ++histogram[histogramSlot<kind>(sampleValue<kind>(bytes + rowStart + column, channel))];
+                ++histogram[histogramSlot<kind>(sampleValue<kind>(bytes + at, channel))];
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <new>
 
 namespace devadire {
 
@@ -17,19 +18,43 @@ namespace {
 // Carriers are read whole for the analysis; the carrier code handles no larger ones.
 constexpr uint64_t MAX_CARRIER_SIZE = uint64_t(1) << 32;
 
-ErrorOr<std::string> readBytes(const std::string& path)
+// A whole file in memory, without clearing the buffer first: carriers are large.
+struct FileBytes
 {
-    return platform::readWholeFile(path, MAX_CARRIER_SIZE);
+    std::unique_ptr<uint8_t[]> data;
+    size_t size = 0;
+};
+
+ErrorOr<FileBytes> readBytes(const std::string& path)
+{
+    auto file = platform::File::open(path, platform::FileMode::Read);
+    if (file.isError())
+        return file.error();
+    auto length = file.value().length();
+    if (length.isError())
+        return length.error();
+    if (length.value() > MAX_CARRIER_SIZE)
+        return Error::withMessage(path + ": file too large");
+    FileBytes bytes;
+    bytes.size = static_cast<size_t>(length.value());
+    bytes.data.reset(new (std::nothrow) uint8_t[bytes.size]);
+    if (!bytes.data)
+        return Error::withMessage(path + ": not enough memory to analyse the file");
+    auto got = file.value().read(bytes.data.get(), bytes.size);
+    if (got.isError())
+        return got.error();
+    if (got.value() != bytes.size)
+        return Error::withMessage(path + ": file changed while it was read");
+    return bytes;
 }
 
 } // namespace
 
-CarrierAnalysis AnalyseCarrierBytes(const std::string& bytes, CarrierFormat format, uint64_t usedStart,
+CarrierAnalysis AnalyseCarrierBytes(const uint8_t* bytes, size_t size, CarrierFormat format, uint64_t usedStart,
                                     uint64_t usedEnd)
 {
     CarrierAnalysis analysis;
-    CarrierSamples samples
-        = ReadCarrierSamples(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), format, usedStart, usedEnd);
+    CarrierSamples samples = ReadCarrierSamples(bytes, size, format, usedStart, usedEnd);
     if (samples.channels.empty())
         return analysis;
     analysis.measured = true;
@@ -66,7 +91,7 @@ ErrorOr<CarrierAnalysis> AnalyseCarrierFile(const std::string& path, CarrierForm
         (void)platform::removeFile(temporary);
     if (bytes.isError())
         return bytes.error();
-    return AnalyseCarrierBytes(bytes.value(), format, 0, bytes.value().size());
+    return AnalyseCarrierBytes(bytes.value().data.get(), bytes.value().size, format, 0, bytes.value().size);
 }
 
 std::optional<CarrierFormat> CarrierFormatOfName(const std::string& path)
@@ -193,18 +218,25 @@ DetectabilityReview::DetectabilityReview(Question ask)
 void DetectabilityReview::Prepared(const std::string& copy, CarrierFormat)
 {
     m_verdict.reset();
+    m_original.reset();
+    m_originalSize = 0;
     auto bytes = readBytes(copy);
-    m_original = bytes.isError() ? std::string() : bytes.releaseValue();
+    if (!bytes.isError()) {
+        m_original = std::move(bytes.value().data);
+        m_originalSize = bytes.value().size;
+    }
 }
 
 bool DetectabilityReview::Finished(const std::string& copy, const CarrierFill& fill)
 {
     auto written = readBytes(copy);
-    if (written.isError() || m_original.empty())
+    if (written.isError() || !m_original)
         return true; // nothing to compare: the check does not hold the write up
-    CarrierAnalysis before = AnalyseCarrierBytes(m_original, fill.format, fill.skip, fill.usedEnd);
-    CarrierAnalysis after = AnalyseCarrierBytes(written.value(), fill.format, fill.skip, fill.usedEnd);
-    m_original = std::string();
+    CarrierAnalysis before
+        = AnalyseCarrierBytes(m_original.get(), m_originalSize, fill.format, fill.skip, fill.usedEnd);
+    m_original.reset();
+    CarrierAnalysis after
+        = AnalyseCarrierBytes(written.value().data.get(), written.value().size, fill.format, fill.skip, fill.usedEnd);
     m_verdict = JudgeDetectability(before, after, fill);
     if (m_verdict->warn && m_ask)
         return m_ask(*m_verdict);

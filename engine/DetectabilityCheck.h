@@ -5,6 +5,7 @@
 #include "platform/ErrorOr.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,7 +41,7 @@ struct CarrierAnalysis
 
 // The attacks on a carrier in its plain layout, given as bytes; `usedStart`/`usedEnd` bound the
 // bytes the chi-square attack looks at.
-CarrierAnalysis AnalyseCarrierBytes(const std::string& bytes, CarrierFormat format, uint64_t usedStart,
+CarrierAnalysis AnalyseCarrierBytes(const uint8_t* bytes, size_t size, CarrierFormat format, uint64_t usedStart,
                                     uint64_t usedEnd);
 // The same for a carrier file in any layout the carrier code accepts, as a whole.
 ErrorOr<CarrierAnalysis> AnalyseCarrierFile(const std::string& path, CarrierFormat format);
@@ -91,7 +92,8 @@ public:
 
 private:
     Question m_ask;
-    std::string m_original;
+    std::unique_ptr<uint8_t[]> m_original;
+    size_t m_originalSize = 0;
     std::optional<DetectabilityVerdict> m_verdict;
 };
 

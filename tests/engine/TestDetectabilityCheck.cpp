@@ -51,6 +51,11 @@ std::vector<int32_t> embedded(std::vector<int32_t> samples, double fraction, Emb
     return samples;
 }
 
+CarrierAnalysis analyse(const std::string& bytes, CarrierFormat format)
+{
+    return AnalyseCarrierBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), format, 0, bytes.size());
+}
+
 // A smooth 24-bit picture: colour gradients with a little grain.
 std::string smoothPicture(int width, int height)
 {
@@ -179,7 +184,7 @@ TEST(DetectabilityCheck, ReadsTheChannelsOfEveryLayout)
                                                                   : int16_t(uint16_t(sample[0] | sample[1] << 8)));
             }
         }
-        CarrierAnalysis analysis = AnalyseCarrierBytes(item.bytes, item.format, 0, item.bytes.size());
+        CarrierAnalysis analysis = analyse(item.bytes, item.format);
         ASSERT_TRUE(analysis.measured);
         ASSERT_EQ(analysis.channels.size(), item.channels);
         for (size_t channel = 0; channel < item.channels; ++channel) {
@@ -188,8 +193,8 @@ TEST(DetectabilityCheck, ReadsTheChannelsOfEveryLayout)
             EXPECT_EQ(analysis.channels[channel].equalNeighbours, expected.equalNeighbours) << channel;
         }
     }
-    EXPECT_FALSE(AnalyseCarrierBytes(makeBitmap(8, 40, 20), CarrierFormat::Bitmap, 0, 10000).measured);
-    EXPECT_FALSE(AnalyseCarrierBytes(makeWav(24, 1, 3000), CarrierFormat::Wav, 0, 10000).measured);
+    EXPECT_FALSE(analyse(makeBitmap(8, 40, 20), CarrierFormat::Bitmap).measured);
+    EXPECT_FALSE(analyse(makeWav(24, 1, 3000), CarrierFormat::Wav).measured);
 }
 
 // The review sees the copy before and after hiding; a warning it is told to heed keeps the
