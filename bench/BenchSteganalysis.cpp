@@ -103,8 +103,9 @@ std::string picture(int width, int height, double grain, uint32_t seed)
     return bytes;
 }
 
-// A 16-bit stereo recording at 44.1 kHz: a few voices with vibrato and attack/decay envelopes over
-// a noise floor of a few levels, as a microphone would leave it.
+// A 16-bit stereo recording at 44.1 kHz: phrases of a few voices with vibrato and attack/decay
+// envelopes, at changing loudness, with pauses between them, over a noise floor of a few levels,
+// as a microphone would leave it.
 std::string recording(double seconds, uint32_t seed)
 {
     const uint32_t frames = static_cast<uint32_t>(seconds * 44100);
@@ -112,19 +113,22 @@ std::string recording(double seconds, uint32_t seed)
     test::putLe32(bytes, 24, 44100);
     test::putLe32(bytes, 28, 44100 * 4);
     std::mt19937 random(seed);
-    std::normal_distribution<double> floorNoise(0.0, 3.0);
+    std::normal_distribution<double> floorNoise(0.0, 2.0);
     const double notes[] = {220.0, 277.2, 329.6, 440.0, 392.0, 293.7};
+    const double loudness[] = {3000.0, 800.0, 5000.0, 300.0, 1500.0, 600.0, 2400.0};
     for (uint32_t frame = 0; frame < frames; ++frame) {
         const double t = frame / 44100.0;
-        const int note = static_cast<int>(t / 0.5) % 6;
-        const double phaseInNote = std::fmod(t, 0.5);
-        const double envelope = std::fmin(1.0, phaseInNote / 0.02) * std::exp(-3.0 * phaseInNote);
+        const int phrase = static_cast<int>(t / 0.5);
+        const double inPhrase = std::fmod(t, 0.5);
+        // Sound for 0.3 s, then 0.2 s of the room alone.
+        const double envelope
+            = inPhrase < 0.3 ? std::fmin(1.0, inPhrase / 0.02) * std::exp(-4.0 * inPhrase) * loudness[phrase % 7] : 0.0;
         const double vibrato = 1 + 0.004 * std::sin(2 * PI * 5.5 * t);
         double voice = 0;
         for (int harmonic = 1; harmonic <= 6; ++harmonic)
-            voice += std::sin(2 * PI * notes[note] * harmonic * vibrato * t) / harmonic;
+            voice += std::sin(2 * PI * notes[phrase % 6] * harmonic * vibrato * t) / harmonic;
         for (int channel = 0; channel < 2; ++channel) {
-            const double value = 6000 * envelope * voice * (channel ? 0.8 : 1.0) + floorNoise(random);
+            const double value = envelope * voice * (channel ? 0.8 : 1.0) + floorNoise(random);
             const auto sample = static_cast<int16_t>(std::lround(std::fmin(32767.0, std::fmax(-32768.0, value))));
             test::putLe16(bytes, 44 + size_t(frame) * 4 + size_t(channel) * 2, static_cast<uint16_t>(sample));
         }
@@ -211,7 +215,7 @@ int printFigures()
         std::printf("%s | - | 0 %% | %s | %.3f\n", cover.name, rates(clean.value()).c_str(),
                     clean.value().chiSquare.value_or(NAN));
         for (Embedding embedding : {Embedding::Replace, Embedding::Matching}) {
-            for (int percent : {2, 10, 20, 30, 50, 90, 100}) {
+            for (int percent : {2, 10, 25, 50, 90, 100}) {
                 test::writeFile(path, original);
                 DetectabilityReview review;
                 if (!hide(path, size_t(capacity) * percent / 100, embedding, &review) || !review.Verdict()) {
