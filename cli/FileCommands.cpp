@@ -25,8 +25,8 @@ const char* CAPACITY_USAGE
     = "usage: devadire-cli capacity FILE\n"
       "\n"
       "Shows how many bytes of data the carrier FILE can hold (after the stream header), on the first\n"
-      "line. For a sound or picture, what statistical attacks estimate of it as it is and how much\n"
-      "can be hidden before `hide` would warn that the data can be detected follow.\n";
+      "line. For a sound or picture, the lines after it show what statistical attacks estimate of the\n"
+      "carrier as it is, and how much can be hidden before `hide` warns that the data can be detected.\n";
 
 const char* CHECK_USAGE
     = "usage: devadire-cli check FILE [--password-file F | --password-fd N]\n"
