@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SampleEmbedding.h"
 #include "values/CValueSet.h"
 
 #include <cstddef>
@@ -18,6 +19,8 @@ class RegistryProfileStore;
 inline constexpr ValueTag SETTING_KEEP_TIME_STAMP = 110;
 inline constexpr ValueTag SETTING_ENCRYPT_ONLY = 111;
 inline constexpr ValueTag SETTING_USE_SMART_CARD = 112;
+inline constexpr ValueTag SETTING_EMBEDDING = 113; // 1: ±1 in sample values, 0: replace bits
+inline constexpr ValueTag SETTING_ASK_BEFORE_VISIBLE_HIDING = 114; // 1: ask when hiding would show
 inline constexpr ValueTag SETTING_FOLDER_EXPLORER_VIEW_TYPE = 150;
 inline constexpr ValueTag SETTING_FOLDER_EXPLORER_SORT_ORDER = 151;
 inline constexpr ValueTag SETTING_FOLDER_EXPLORER_SORT_DIR = 152;
@@ -49,6 +52,11 @@ const SettingDefinition* FindSettingDefinition(ValueTag tag);
 
 // Writes every setting with its default (replacing).
 void SetDefaults(CValueSet& settings);
+
+// How carriers are written by the settings: ±1 unless SETTING_EMBEDDING is 0.
+Embedding EmbeddingSetting(const CValueSet& settings);
+// Whether a write whose hidden data would show has to be confirmed first.
+bool AskBeforeVisibleHiding(const CValueSet& settings);
 
 // Loads or stores every setting through the profile binding of the value set, in the order of
 // SettingDefinitions(). A setting that is missing from the set or has another type is first put

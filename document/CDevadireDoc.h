@@ -2,6 +2,7 @@
 
 #include "document/DocumentKind.h"
 #include "engine/CSha1.h"
+#include "engine/CarrierReview.h"
 #include "engine/DocumentResult.h"
 #include "engine/EngineCallback.h"
 #include "engine/Payload.h"
@@ -66,6 +67,8 @@ public:
         DocumentKind kind = DocumentKind::Container;
         std::optional<std::string> target; // none: the open file (or, for a carrier, the chooser's pick)
         SecretString password; // empty: the document's own password
+        Embedding embedding = Embedding::Matching; // how bits go into sound and picture samples
+        ICarrierReview* review = nullptr; // shown a sound or picture carrier before it is replaced
     };
     [[nodiscard]] int32_t Save(const SaveRequest& request);
 

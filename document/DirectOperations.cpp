@@ -120,6 +120,8 @@ StoreOutcome ProtectFiles(const ProtectRequest& request, CComponentSet& componen
     store.kind = request.kind;
     store.target = request.target;
     store.password = request.password;
+    store.embedding = request.embedding;
+    store.review = request.review;
     CValueNode tree;
     return StorePayload(
         store,

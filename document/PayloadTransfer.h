@@ -79,6 +79,8 @@ struct StoreRequest
     std::string target; // empty for a carrier: the carrier chooser picks or makes one
     std::string temporaryCopy; // a converted copy of the carrier from an earlier choice, or empty
     SecretString password; // empty: the store ends with NO_PASSWORD
+    Embedding embedding = Embedding::Matching; // how bits go into sound and picture samples
+    ICarrierReview* review = nullptr; // shown a sound or picture carrier before it is replaced
 };
 
 struct StoreOutcome
