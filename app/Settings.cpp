@@ -25,6 +25,8 @@ const SettingDefinition DEFINITIONS[] = {
     {SETTING_KEEP_TIME_STAMP, "KeepTimeStamp", ValueType::Byte, 1},
     {SETTING_ENCRYPT_ONLY, "EncryptOnly", ValueType::Byte, 0},
     {SETTING_PROTECTION_FORMAT, "ProtectionFormat", ValueType::Byte, 0},
+    {SETTING_EMBEDDING, "Embedding", ValueType::Byte, 1},
+    {SETTING_ASK_BEFORE_VISIBLE_HIDING, "AskBeforeVisibleHiding", ValueType::Byte, 1},
 };
 
 // The order in which SetDefaults fills a set: by tag.
@@ -33,6 +35,8 @@ const ValueTag DEFAULT_ORDER[] = {
     SETTING_ENCRYPT_ONLY,
     SETTING_USE_SMART_CARD,
     SETTING_PROTECTION_FORMAT,
+    SETTING_EMBEDDING,
+    SETTING_ASK_BEFORE_VISIBLE_HIDING,
     SETTING_FOLDER_EXPLORER_VIEW_TYPE,
     SETTING_FOLDER_EXPLORER_SORT_ORDER,
     SETTING_FOLDER_EXPLORER_SORT_DIR,
@@ -100,6 +104,16 @@ void SetDefaults(CValueSet& settings)
 {
     for (ValueTag tag : DEFAULT_ORDER)
         setDefault(settings, *FindSettingDefinition(tag));
+}
+
+Embedding EmbeddingSetting(const CValueSet& settings)
+{
+    return settings.GetByte(SETTING_EMBEDDING, 1) == 0 ? Embedding::Replace : Embedding::Matching;
+}
+
+bool AskBeforeVisibleHiding(const CValueSet& settings)
+{
+    return settings.GetByte(SETTING_ASK_BEFORE_VISIBLE_HIDING, 1) != 0;
 }
 
 bool ProfileSettings(CValueSet& settings, IProfileStore& profile, ProfileMode mode)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SampleEmbedding.h"
 #include "values/CValueSet.h"
 
 #include <cstddef>
@@ -20,6 +21,8 @@ inline constexpr ValueTag SETTING_ENCRYPT_ONLY = 111;
 inline constexpr ValueTag SETTING_USE_SMART_CARD = 112;
 // The format new protected containers are saved in: 0 classic (every version reads it), 1 sealed.
 inline constexpr ValueTag SETTING_PROTECTION_FORMAT = 113;
+inline constexpr ValueTag SETTING_EMBEDDING = 114; // 1: ±1 in sample values, 0: replace bits
+inline constexpr ValueTag SETTING_ASK_BEFORE_VISIBLE_HIDING = 115; // 1: ask when hiding would show
 inline constexpr ValueTag SETTING_FOLDER_EXPLORER_VIEW_TYPE = 150;
 inline constexpr ValueTag SETTING_FOLDER_EXPLORER_SORT_ORDER = 151;
 inline constexpr ValueTag SETTING_FOLDER_EXPLORER_SORT_DIR = 152;
@@ -51,6 +54,11 @@ const SettingDefinition* FindSettingDefinition(ValueTag tag);
 
 // Writes every setting with its default (replacing).
 void SetDefaults(CValueSet& settings);
+
+// How carriers are written by the settings: ±1 unless SETTING_EMBEDDING is 0.
+Embedding EmbeddingSetting(const CValueSet& settings);
+// Whether a write whose hidden data would show has to be confirmed first.
+bool AskBeforeVisibleHiding(const CValueSet& settings);
 
 // Loads or stores every setting through the profile binding of the value set, in the order of
 // SettingDefinitions(). A setting that is missing from the set or has another type is first put

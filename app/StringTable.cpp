@@ -270,6 +270,31 @@ const StringTableEntry TABLE[] = {
     {2237, "Choose a protected file", "Geschützte Datei auswählen"},
     {2238, "&Yes", "&Ja"},
     {2239, "&No", "&Nein"},
+    {2450, "The hidden data can be detected: sample pair analysis rose by %s over the carrier as it was.",
+     "Die versteckten Daten sind erkennbar: Die Sample-Pair-Analyse stieg um %s gegenüber der ursprünglichen "
+     "Trägerdatei."},
+    {2451,
+     "The hidden data can be detected: at a fill above %s % even ±1 embedding raises the carrier's noise "
+     "measurably.",
+     "Die versteckten Daten sind erkennbar: Bei einer Füllung über %s % erhöht selbst die ±1-Einbettung das Rauschen "
+     "der Trägerdatei messbar."},
+    {2452,
+     "The hidden data can be detected: replaced bits show above a fill of %s %, and this carrier is too noisy "
+     "to check the estimate.",
+     "Die versteckten Daten sind erkennbar: Ersetzte Bits zeigen sich ab einer Füllung von %s %, und diese "
+     "Trägerdatei rauscht zu stark, um die Schätzung zu prüfen."},
+    {2453, "Fill: %s % of the carrier's units, ±1 embedding",
+     "Füllung: %s % der Einheiten der Trägerdatei, ±1-Einbettung"},
+    {2454, "Fill: %s % of the carrier's units, bits replaced",
+     "Füllung: %s % der Einheiten der Trägerdatei, Bits ersetzt"},
+    {2455, "Sample pair estimate per channel: %s (before hiding: %s)",
+     "Sample-Pair-Schätzung je Kanal: %s (vor dem Verstecken: %s)"},
+    {2456, "(? marks estimates that are mostly chance in this carrier)",
+     "(? kennzeichnet Schätzungen, die bei dieser Trägerdatei überwiegend Zufall sind)"},
+    {2457, "Chi-square attack over the used part: %s (before hiding: %s)",
+     "Chi-Quadrat-Angriff über den genutzten Teil: %s (vor dem Verstecken: %s)"},
+    {2458, "Save the carrier anyway? \"No\" keeps it as it was.",
+     "Trägerdatei trotzdem speichern? \"Nein\" lässt sie unverändert."},
     // The application name, and with it the name of the profile.
     {57344, BOTH_LANGUAGES("Devadire II")},
     {57638, "Private PKEx key created %s @ %s", "Privater PKEx-Schlüssel erzeugt am %s um %s"},

@@ -1,6 +1,7 @@
 // passwd, capacity and check: working on a protected file as a whole.
 #include "app/ChangePassword.h"
 #include "cli/CommandLine.h"
+#include "cli/Detectability.h"
 #include "cli/DocumentSession.h"
 #include "cli/ExitCodes.h"
 #include "components/ComponentCalls.h"
@@ -21,9 +22,12 @@ const char* PASSWD_USAGE
       "twice) unless the options give them (the first line of a file or descriptor). A container\n"
       "keeps its format unless --format names one; carriers are always classic.\n";
 
-const char* CAPACITY_USAGE = "usage: devadire-cli capacity FILE\n"
-                             "\n"
-                             "Shows how many bytes of data the carrier FILE can hold (after the stream header).\n";
+const char* CAPACITY_USAGE
+    = "usage: devadire-cli capacity FILE\n"
+      "\n"
+      "Shows how many bytes of data the carrier FILE can hold (after the stream header), on the first\n"
+      "line. For a sound or picture, the lines after it show what statistical attacks estimate of the\n"
+      "carrier as it is, and how much can be hidden before `hide` warns that the data can be detected.\n";
 
 const char* CHECK_USAGE
     = "usage: devadire-cli check FILE [--password-file F | --password-fd N]\n"
@@ -93,6 +97,7 @@ int RunCapacity(const std::vector<std::string>& words)
         return EXIT_REFUSED;
     }
     std::printf("%lld\n", static_cast<long long>(capacity));
+    ReportCapacityDetectability(file, capacity);
     return EXIT_OK;
 }
 

@@ -1,5 +1,6 @@
 // encrypt and hide: files and folders into a new container, or into a carrier.
 #include "cli/CommandLine.h"
+#include "cli/Detectability.h"
 #include "cli/DocumentSession.h"
 #include "cli/ExitCodes.h"
 #include "document/DirectOperations.h"
@@ -27,7 +28,7 @@ const char* ENCRYPT_USAGE
 
 const char* HIDE_USAGE
     = "usage: devadire-cli hide PATH... --carrier FILE [--new-carrier bmp|wav] [--format classic]\n"
-      "                            [--password-file F | --password-fd N]\n"
+      "                         [--embedding matching|replace] [--password-file F | --password-fd N]\n"
       "\n"
       "Hides the files and folders PATH... (with everything in them), encrypted, in the carrier FILE: a\n"
       "picture (BMP/DIB), a sound (WAV, VOC) or a text file. What FILE held hidden before is replaced;\n"
@@ -36,8 +37,12 @@ const char* HIDE_USAGE
       "--new-carrier bmp|wav   make FILE as a new picture or sound just large enough for the data;\n"
       "                        FILE must not exist yet\n"
       "--format classic        the only format for carriers (sealed is for containers)\n"
+      "--embedding matching|replace  how bits go into sound and picture samples (see below)\n"
       "The new password is asked twice on the terminal without echo unless --password-file or\n"
-      "--password-fd gives it (the first line).\n";
+      "--password-fd gives it (the first line).\n"
+      "Afterwards it shows how full the carrier is and what statistical attacks estimate, and warns\n"
+      "when they can detect the data. --embedding matching (the default) moves a changed sample one\n"
+      "step up or down at random; replace overwrites its low bit, which the attacks see.\n";
 
 // Asks the new password for `named`, then stores the sources, read from where they are, as
 // `request` says; tells what was stored.
@@ -109,7 +114,7 @@ int RunEncrypt(const std::vector<std::string>& words)
 int RunHide(const std::vector<std::string>& words)
 {
     std::optional<Arguments> arguments;
-    CommandSyntax syntax{HIDE_USAGE, {"carrier", "new-carrier", "format"}, {}, {}, 1, 0, true};
+    CommandSyntax syntax{HIDE_USAGE, {"carrier", "new-carrier", "format", EMBEDDING_OPTION}, {}, {}, 1, 0, true};
     if (auto done = ParseCommand(words, syntax, arguments))
         return *done;
     auto carrier = arguments->value("carrier");
@@ -144,14 +149,19 @@ int RunHide(const std::vector<std::string>& words)
         return EXIT_IO;
     }
     PasswordOptions password;
-    if (!ParsePasswordOptions(*arguments, password))
+    DetectabilityReview review;
+    ProtectRequest request;
+    if (!ParsePasswordOptions(*arguments, password) || !ParseEmbeddingOption(*arguments, request.embedding))
         return EXIT_USAGE;
     DocumentSession session(password, choice);
-    ProtectRequest request;
     request.kind = DocumentKind::Carrier;
+    request.review = &review;
     if (!newKind)
         request.target = *carrier; // a new carrier is made by the chooser once the size is known
-    return protect(session, arguments->positional(), *carrier, request, "Hid");
+    int result = protect(session, arguments->positional(), *carrier, request, "Hid");
+    if (result == EXIT_OK)
+        ReportHideDetectability(review);
+    return result;
 }
 
 } // namespace devadire::cli

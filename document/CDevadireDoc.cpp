@@ -263,6 +263,8 @@ int32_t CDevadireDoc::Save(const SaveRequest& request)
     store.temporaryCopy = request.target ? std::string() : m_tempCopyPath;
     store.password = request.password.str().empty() ? m_password : request.password;
     store.format = request.format.value_or(m_format);
+    store.embedding = request.embedding;
+    store.review = request.review;
     bool wasModified = m_tree.IsModified();
     m_tree.SetModified(false);
     StoreOutcome stored = StorePayload(

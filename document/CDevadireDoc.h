@@ -3,6 +3,7 @@
 #include "document/DocumentKind.h"
 #include "document/ProtectedRead.h"
 #include "engine/CSha1.h"
+#include "engine/CarrierReview.h"
 #include "engine/DocumentResult.h"
 #include "engine/EngineCallback.h"
 #include "engine/Payload.h"
@@ -70,6 +71,8 @@ public:
         // None: the format the file was loaded in (classic for a new document). Carriers are
         // always classic.
         std::optional<ProtectionFormat> format;
+        Embedding embedding = Embedding::Matching; // how bits go into sound and picture samples
+        ICarrierReview* review = nullptr; // shown a sound or picture carrier before it is replaced
     };
     [[nodiscard]] int32_t Save(const SaveRequest& request);
 

@@ -122,6 +122,8 @@ StoreOutcome ProtectFiles(const ProtectRequest& request, CComponentSet& componen
     store.target = request.target;
     store.password = request.password;
     store.format = request.format;
+    store.embedding = request.embedding;
+    store.review = request.review;
     CValueNode tree;
     return StorePayload(
         store,

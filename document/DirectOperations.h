@@ -43,6 +43,8 @@ struct ProtectRequest
     SecretString password;
     std::function<bool()> cancelled; // asked between writes; true stops the store
     ProtectionFormat format = ProtectionFormat::Classic; // sealed: containers only
+    Embedding embedding = Embedding::Matching; // how bits go into sound and picture samples
+    ICarrierReview* review = nullptr; // shown a sound or picture carrier before it is replaced
 };
 
 // Encrypts the roots into a container or hides them in a carrier, reading every file once from

@@ -83,6 +83,8 @@ struct StoreRequest
     // Sealed applies to containers; a carrier is always written classic. Classic payloads end
     // with the integrity record.
     ProtectionFormat format = ProtectionFormat::Classic;
+    Embedding embedding = Embedding::Matching; // how bits go into sound and picture samples
+    ICarrierReview* review = nullptr; // shown a sound or picture carrier before it is replaced
 };
 
 struct StoreOutcome

@@ -24,6 +24,19 @@ uint32_t clamp32(uint64_t value)
     return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(value);
 }
 
+// The file format of a sound or picture carrier type.
+CarrierFormat sampleFormat(CarrierType type)
+{
+    if (type == CarrierType::Voc)
+        return CarrierFormat::Voc;
+    if (type == CarrierType::Wav)
+        return CarrierFormat::Wav;
+    return CarrierFormat::Bitmap;
+}
+
+// Header bytes that tell what the units of a plain-layout carrier hold.
+constexpr size_t UNIT_HEADER_SIZE = 64;
+
 } // namespace
 
 CCryptedCarrier::CCryptedCarrier()
@@ -305,6 +318,21 @@ bool CCryptedCarrier::OpenForTransfer(OpenMode mode)
 
     if (!openData(mode == OpenMode::Write ? FileMode::ReadWrite : FileMode::Read))
         return false;
+    m_unitValues = UnitValues{};
+    m_bitsHidden = 0;
+    if (mode == OpenMode::Write) {
+        if (m_embedding == Embedding::Matching) {
+            uint8_t header[UNIT_HEADER_SIZE] = {};
+            auto got = m_file.read(header, sizeof header);
+            if (got.isError())
+                return false;
+            m_unitValues = DescribeUnitValues(sampleFormat(m_type), header, got.value(), m_unitBits);
+            if (m_unitValues.samples() && !m_random)
+                m_random = std::make_unique<RandomBits>();
+        }
+        if (m_review)
+            m_review->Prepared(m_dataPath, sampleFormat(m_type));
+    }
     m_position = m_skip;
     return !m_file.seek(m_skip).isError();
 }
@@ -474,6 +502,10 @@ bool CCryptedCarrier::TransferSamples(uint8_t* stream, size_t count, bool writin
     const uint64_t unitSize = m_unitBits / 8;
     assert(unitSize > 0);
     const bool choose = m_spreadFixed && m_spread > 1;
+    const bool matching = writing && m_unitValues.samples();
+    const bool uniform = m_unitValues.even == m_unitValues.odd;
+    const bool bytewise = matching && uniform && m_unitValues.even == UnitValue::Unsigned8;
+    RandomBits* const randomBits = m_random.get();
     uint64_t bytesDelivered = 0;
     std::vector<uint8_t> area;
     for (size_t done = 0; done < count;) {
@@ -496,8 +528,22 @@ bool CCryptedCarrier::TransferSamples(uint8_t* stream, size_t count, bool writin
                 uint8_t& carrier = area[static_cast<size_t>((cell * m_spread + unit) * unitSize)];
                 if (writing) {
                     uint8_t hidden = (byte >> bit) & 1;
-                    if (((carrier >> m_bitIndex) & 1) != hidden)
-                        carrier ^= static_cast<uint8_t>(1u << m_bitIndex);
+                    const bool differs = ((carrier >> m_bitIndex) & 1) != hidden;
+                    if (bytewise) {
+                        // Every unit is an 8-bit sample: chosen without jumps, see FlipByMatching.
+                        const auto moved = static_cast<uint8_t>(
+                            detail::movedInside(carrier, 1 << m_bitIndex, randomBits->Next(), 0, 255));
+                        carrier = differs ? moved : carrier;
+                        continue;
+                    }
+                    if (!matching) {
+                        carrier ^= static_cast<uint8_t>(unsigned(differs) << m_bitIndex);
+                    } else if (differs) {
+                        const UnitValue value = uniform
+                            ? m_unitValues.even
+                            : m_unitValues.at(m_position + (cell * m_spread + unit) * unitSize);
+                        FlipByMatching(&carrier, value, m_bitIndex, randomBits->Next());
+                    }
                 } else {
                     byte |= static_cast<uint8_t>(((carrier >> m_bitIndex) & 1) << bit);
                 }
@@ -511,6 +557,8 @@ bool CCryptedCarrier::TransferSamples(uint8_t* stream, size_t count, bool writin
         done += piece;
     }
     WipeBuffer(area.data(), area.size());
+    if (writing)
+        m_bitsHidden += uint64_t(count) * 8;
     delivered = static_cast<size_t>(bytesDelivered / (uint64_t(m_unitBits) * m_spread));
     return true;
 }
@@ -548,6 +596,19 @@ bool CCryptedCarrier::FinishWrite()
         complete = false;
     if (!complete)
         return false;
+    const bool samples = m_type == CarrierType::Voc || m_type == CarrierType::Wav || m_type == CarrierType::Bitmap;
+    if (samples && m_review) {
+        CarrierFill fill;
+        fill.format = sampleFormat(m_type);
+        fill.embedding = m_unitValues.samples() ? Embedding::Matching : Embedding::Replace;
+        fill.bitIndex = m_bitIndex;
+        fill.units = m_fileLength > m_skip ? (m_fileLength - m_skip) / (m_unitBits / 8) : 0;
+        fill.bitsHidden = m_bitsHidden;
+        fill.skip = m_skip;
+        fill.usedEnd = std::min(m_position, m_fileLength);
+        if (!m_review->Finished(m_workPath, fill))
+            return false;
+    }
     if (m_statusRecorded && m_type != CarrierType::Container) {
         // A carrier keeps its time stamps and permissions after being written.
         if (platform::setStatus(m_workPath, m_status).isError())

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "engine/CStreamCipher.h"
+#include "engine/CarrierReview.h"
 #include "engine/EngineCallback.h"
+#include "engine/SampleEmbedding.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 
@@ -58,6 +60,13 @@ public:
     [[nodiscard]] bool Open(const std::string& path, OpenMode mode, EngineCallback callback, std::string password,
                             int64_t dataLength, bool withHeader, const std::string& containerExtension = ".VEF",
                             int32_t bitIndex = 0, bool allowConversion = true);
+
+    // How bits that differ are written into sound and picture samples from the next Open on
+    // (Embedding::Replace until set). Units that are no sample values are always replaced.
+    void SetEmbedding(Embedding embedding) { m_embedding = embedding; }
+    Embedding GetEmbedding() const { return m_embedding; }
+    // Shown the working copy of a sound or picture carrier being written (not owned; null for none).
+    void SetReview(ICarrierReview* review) { m_review = review; }
 
     // Returns the number of bytes delivered (see the class comment of the stream rules).
     size_t Read(void* buffer, size_t count);
@@ -160,6 +169,11 @@ private:
     bool m_lengthGiven = false;
     bool m_lengthPending = false; // a container written without a given length: its header is finished at Close
     bool m_open = false;
+    Embedding m_embedding = Embedding::Replace;
+    UnitValues m_unitValues; // write: how units change when matching; Other everywhere otherwise
+    std::unique_ptr<RandomBits> m_random;
+    ICarrierReview* m_review = nullptr;
+    uint64_t m_bitsHidden = 0;
 };
 
 } // namespace devadire

@@ -42,6 +42,8 @@ const ExpectedSetting EXPECTED[] = {
     {110, "KeepTimeStamp", ValueType::Byte, 1},
     {111, "EncryptOnly", ValueType::Byte, 0},
     {113, "ProtectionFormat", ValueType::Byte, 0},
+    {114, "Embedding", ValueType::Byte, 1},
+    {115, "AskBeforeVisibleHiding", ValueType::Byte, 1},
 };
 
 // Records the order of the profile calls; `failWrites` makes every write fail.
@@ -306,3 +308,17 @@ TEST(Settings, ProgramFolderIsTheFolderOfTheRunningProgram)
 }
 
 } // namespace
+
+TEST(Settings, EmbeddingAndTheQuestionBeforeVisibleHiding)
+{
+    CValueSet settings;
+    EXPECT_EQ(EmbeddingSetting(settings), Embedding::Matching); // also without the element
+    EXPECT_TRUE(AskBeforeVisibleHiding(settings));
+    SetDefaults(settings);
+    EXPECT_EQ(EmbeddingSetting(settings), Embedding::Matching);
+    EXPECT_TRUE(AskBeforeVisibleHiding(settings));
+    settings.SetByte(SETTING_EMBEDDING, 0);
+    settings.SetByte(SETTING_ASK_BEFORE_VISIBLE_HIDING, 0);
+    EXPECT_EQ(EmbeddingSetting(settings), Embedding::Replace);
+    EXPECT_FALSE(AskBeforeVisibleHiding(settings));
+}

@@ -89,9 +89,32 @@ done
 "$cli" hide "$tree" --carrier "$work/new.bmp" --new-carrier bmp --password-file "$right" > /dev/null 2>&1
 expect_code 1 $? "--new-carrier over an existing file"
 cp "$samples/meadow.bmp" "$work/"
-capacity="$("$cli" capacity "$work/meadow.bmp")"
+"$cli" capacity "$work/meadow.bmp" > "$work/capacity"
 expect_code 0 $? "capacity"
+capacity="$(head -n 1 "$work/capacity")"
 [ "$capacity" -gt 1000 ] 2> /dev/null || fail "capacity of the sample picture: '$capacity'"
+grep -q '^Hidden without a warning: up to [0-9]* bytes with --embedding matching, [0-9]* with replace$' \
+    "$work/capacity" || fail "capacity tells how much can be hidden without a warning"
+
+# Detectability: bits replaced in a picture are reported, a little data hidden by ±1 is not.
+head -c 300 /dev/urandom > "$work/little"
+for embedding in replace matching; do
+    cp "$samples/meadow.bmp" "$work/seen-$embedding.bmp"
+    "$cli" hide "$work/little" --carrier "$work/seen-$embedding.bmp" --embedding $embedding \
+        --password-file "$right" > "$work/hidden" 2> "$work/err"
+    expect_code 0 $? "hide with --embedding $embedding"
+    grep -q '^Fill: [0-9.]* % of the carrier' "$work/hidden" || fail "hide tells the fill ($embedding)"
+    grep -q '^Sample pair estimate per channel: ' "$work/hidden" || fail "hide tells the estimate ($embedding)"
+    "$cli" open "$work/seen-$embedding.bmp" -d "$work/seen-$embedding" --password-file "$right" > /dev/null
+    cmp -s "$work/little" "$work/seen-$embedding/little" || fail "the data hidden with $embedding"
+done
+grep -q 'warning: the hidden data can be detected' "$work/err" && fail "±1 at a low fill warned"
+"$cli" hide "$work/little" --carrier "$work/seen-replace.bmp" --embedding replace --password-file "$right" \
+    > /dev/null 2> "$work/err"
+grep -q 'warning: the hidden data can be detected' "$work/err" || fail "replaced bits were not reported"
+"$cli" hide "$work/little" --carrier "$work/seen-replace.bmp" --embedding sideways --password-file "$right" \
+    > /dev/null 2>&1
+expect_code 1 $? "an unknown embedding"
 cp "$samples/letter.txt" "$work/"
 "$cli" hide "$tree/docs/ten" --carrier "$work/meadow.bmp" --password-file "$right" > /dev/null
 expect_code 0 $? "hide in an existing picture"

@@ -1,6 +1,7 @@
 #include "document/DirectOperations.h"
 
 #include "engine/CCryptedCarrier.h"
+#include "engine/DetectabilityCheck.h"
 #include "engine/DocumentResult.h"
 #include "platform/FileSystem.h"
 #include "tests/document/DocumentTestSupport.h"
@@ -139,6 +140,51 @@ TEST(DirectOperations, RoundTripFromTheUsersFilesIntoANewFolder)
         EXPECT_EQ(st.st_mtim.tv_sec, 1400000000);
         ASSERT_EQ(::stat((destination + "/docs/binary").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0222, 0u);
+    }
+}
+
+// Hiding changes a picture's samples by ±1 unless told to replace their low bits; the review sees
+// the write either way, and both carriers give the files back.
+TEST(DirectOperations, HidingEmbedsByPlusMinusOneUnlessToldToReplace)
+{
+    const std::string cover = makeBitmap(24, 300, 200);
+    for (Embedding embedding : {Embedding::Matching, Embedding::Replace}) {
+        SCOPED_TRACE(embedding == Embedding::Matching ? "matching" : "replace");
+        TempFolder user;
+        writeFile(user.file("data"), patternData(20000, 5));
+        TempFolder files;
+        std::string target = files.file("picture.bmp");
+        writeFile(target, cover);
+
+        auto roots = RootsForSources({user.file("data")});
+        ASSERT_FALSE(roots.isError());
+        Components components;
+        DetectabilityReview review;
+        ProtectRequest request;
+        EXPECT_EQ(request.embedding, Embedding::Matching) << "±1 unless told otherwise";
+        request.roots = roots.value();
+        request.kind = DocumentKind::Carrier;
+        request.target = target;
+        request.password = SecretString("direct password");
+        request.embedding = embedding;
+        request.review = &review;
+        ASSERT_EQ(ProtectFiles(request, components.set, components.ui, {}).result, DocumentResult::OK);
+        ASSERT_TRUE(review.Verdict().has_value());
+        EXPECT_EQ(review.Verdict()->fill.embedding, embedding);
+
+        const std::string written = readFile(target);
+        ASSERT_EQ(written.size(), cover.size());
+        size_t beyondLowBit = 0;
+        for (size_t at = 0; at < cover.size(); ++at)
+            beyondLowBit += ((written[at] ^ cover[at]) & ~1) != 0;
+        if (embedding == Embedding::Replace)
+            EXPECT_EQ(beyondLowBit, 0u);
+        else
+            EXPECT_GT(beyondLowBit, 0u) << "steps down from an even value change more than the low bit";
+
+        TempFolder out;
+        ASSERT_EQ(restore(target, out.file("new")).result, DocumentResult::OK);
+        EXPECT_EQ(readFile(out.file("new/data")), patternData(20000, 5));
     }
 }
 

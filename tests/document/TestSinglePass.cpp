@@ -71,6 +71,7 @@ TEST(SinglePass, TargetIsByteIdenticalToOneWrittenWithTheKnownLength)
         request.kind = c.carrier.empty() ? DocumentKind::Container : DocumentKind::Carrier;
         request.target = single;
         request.password = SecretString("same password");
+        request.embedding = Embedding::Replace; // ±1 picks its directions at random
         StoreOutcome outcome
             = StorePayload(request, [&](IPayloadSink& sink) { return WritePayload(sink, tree, source.path()); },
                            components.set, components.ui, {});
