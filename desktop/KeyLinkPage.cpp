@@ -166,6 +166,7 @@ KeyLinkPage::KeyLinkPage(CComponentSet& components, platform::IUserInterface& ui
     });
     m_viewpoints = new QComboBox(this);
     m_viewpoints->setObjectName(QStringLiteral("viewpoints"));
+    m_viewpoints->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(m_viewpoints, qOverload<int>(&QComboBox::activated), this, &KeyLinkPage::selectViewpoint);
     m_status = new QLabel(Text(STRING_KEYLINK_NO_ROOT), this);
     bar->addWidget(open);
