@@ -13,6 +13,7 @@
 #include "platform/TextCodec.h"
 #include "platform/UserInterface.h"
 
+#include <QColor>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -181,7 +182,9 @@ KeyLinkPage::KeyLinkPage(CComponentSet& components, platform::IUserInterface& ui
     m_quick->rootContext()->setContextProperty(QStringLiteral("page"), this);
     m_quick->setMinimumSize(320, 240);
     layout->addWidget(m_quick, 1);
-    showWorld(NewWorld());
+    // Qt Quick 3D is loaded with the first tree, not at start-up; until then the view is empty.
+    m_quick->setClearColor(QColor::fromRgbF(0.08f, 0.08f, 0.2f));
+    m_world = NewWorld();
 }
 
 KeyLinkPage::~KeyLinkPage() = default;

@@ -8,12 +8,14 @@
 #include "keylink3d/Scene3D.h"
 #include "platform/ScriptedUserInterface.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
 #include <QQuickWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <dlfcn.h>
 
 using namespace devadire;
 using namespace devadire::desktop;
@@ -156,5 +158,15 @@ private:
     std::unique_ptr<KeyLinkPage> m_page;
 };
 
-QTEST_MAIN(TestKeyLinkView)
+int main(int argc, char** argv)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    // Mesa's driver stays loaded, so that the leak checker can name it (and its suppression
+    // match) instead of reporting an unloaded module.
+    (void)dlopen(DEVADIRE_MESA_DRIVER, RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL);
+#endif
+    QApplication application(argc, argv);
+    TestKeyLinkView test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "TestKeyLinkView.moc"
