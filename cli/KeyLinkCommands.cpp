@@ -3,7 +3,7 @@
 
 #include "app/LocalisedStrings.h"
 #include "cli/CommandLine.h"
-#include "cli/DocumentFileAccess.h"
+#include "passwords/DocumentFileAccess.h"
 #include "cli/ExitCodes.h"
 #include "components/ComponentCalls.h"
 #include "engine/DocumentResult.h"

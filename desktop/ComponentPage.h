@@ -7,7 +7,7 @@
 namespace devadire::desktop {
 
 // The view of a component whose own window comes later: its title, icon and a note.
-// FIXME: KeyLink 3D and Password Management replace it with their views.
+// FIXME: Password Management replaces it with its view.
 class ComponentPage final : public QWidget, public IComponentView
 {
     Q_OBJECT

@@ -12,6 +12,7 @@
 #include "desktop/ExternalComponents.h"
 #include "desktop/HelpWindow.h"
 #include "desktop/IconFactory.h"
+#include "desktop/KeyLinkPage.h"
 #include "desktop/MainWindow.h"
 #include "desktop/SendByMail.h"
 #include "desktop/SplashWindow.h"
@@ -185,6 +186,16 @@ void DevadireApplication::createViews()
                                                    : new ExplorerView(m_manager, m_userInterface, headerWidth);
             component->AttachView(m_explorer);
             m_views.emplace_back(component->Id(), m_explorer);
+            continue;
+        }
+        if (component->Id() == COMMAND_KEYLINK_3D && m_external) {
+            auto* keyLink = new KeyLinkPage(m_external->Set(), m_userInterface);
+            keyLink->openInExplorer = [this](const std::string& path) {
+                if (m_explorer)
+                    (void)m_explorer->OpenProtectedFile(path, SecretString(), std::string());
+            };
+            component->AttachView(keyLink);
+            m_views.emplace_back(component->Id(), keyLink);
             continue;
         }
         auto* page

@@ -1,10 +1,14 @@
-// devadire-screenshots OUTPUT_FOLDER: draws the main window and the configuration sheet as a new
-// user sees them, in a private settings folder, and saves them as PNG files for the documentation.
+// devadire-screenshots OUTPUT_FOLDER: draws the main window, the configuration sheet and the
+// KeyLink 3D view of the demo tree as a new user sees them, in a private settings folder, and
+// saves them as PNG files for the documentation.
 
 #include "desktop/ConfigurationSheet.h"
 #include "desktop/DevadireApplication.h"
+#include "desktop/KeyLinkPage.h"
 #include "desktop/MainWindow.h"
+#include "desktop/ScreenshotsDemo.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
@@ -62,6 +66,22 @@ int main(int argc, char** argv)
     sheet.load(devadire.Settings());
     sheet.show();
     if (!save(sheet, output.filePath(QStringLiteral("screenshot-configuration.png"))))
+        return 1;
+    sheet.hide();
+
+    // The demo tree, shown from its root in the KeyLink 3D view.
+    const std::string demo = home.filePath(QStringLiteral("demo")).toStdString();
+    QDir().mkpath(QString::fromStdString(demo));
+    const devadire::SecretString passwords[4] = {devadire::SecretString("high"), devadire::SecretString("medium"),
+                                                 devadire::SecretString("low1"), devadire::SecretString("low2")};
+    if (!devadire::desktop::CreateDemoTree(demo, passwords))
+        return 1;
+    window->action(QStringLiteral("component11"))->trigger();
+    auto* keyLink = window->findChild<devadire::desktop::KeyLinkPage*>();
+    if (!keyLink)
+        return 1;
+    keyLink->setRoot(demo + "/high.vef", passwords[0]);
+    if (!save(*window, output.filePath(QStringLiteral("screenshot-keylink3d.png"))))
         return 1;
     devadire.Shutdown();
     return 0;

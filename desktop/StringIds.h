@@ -55,4 +55,30 @@ inline constexpr uint32_t STRING_CHOOSE_PROTECTED_FILE = 2237;
 inline constexpr uint32_t STRING_YES = 2238;
 inline constexpr uint32_t STRING_NO = 2239;
 
+// The KeyLink 3D view; the six states follow the order of LinkMaterial.
+inline constexpr uint32_t STRING_KEYLINK_OPEN_ROOT = 2400;
+inline constexpr uint32_t STRING_KEYLINK_EXPORT = 2401;
+inline constexpr uint32_t STRING_KEYLINK_VIEWPOINT = 2402;
+inline constexpr uint32_t STRING_KEYLINK_CHOOSE_ROOT = 2403;
+inline constexpr uint32_t STRING_KEYLINK_PASSWORD_FOR = 2404;
+inline constexpr uint32_t STRING_KEYLINK_EXPORT_FOLDER = 2405;
+inline constexpr uint32_t STRING_KEYLINK_EXPORTED = 2406;
+inline constexpr uint32_t STRING_KEYLINK_EXPORT_FAILED = 2407;
+inline constexpr uint32_t STRING_KEYLINK_DIALOG_TITLE = 2408;
+inline constexpr uint32_t STRING_KEYLINK_LINKED_FILE = 2409;
+inline constexpr uint32_t STRING_KEYLINK_BIT_LEVEL = 2410;
+inline constexpr uint32_t STRING_KEYLINK_PASSWORD = 2411;
+inline constexpr uint32_t STRING_KEYLINK_BROWSE = 2412;
+inline constexpr uint32_t STRING_KEYLINK_CHOOSE_LINKED = 2413;
+inline constexpr uint32_t STRING_KEYLINK_DELETE_QUESTION = 2414;
+inline constexpr uint32_t STRING_KEYLINK_FAILED = 2415;
+inline constexpr uint32_t STRING_KEYLINK_NO_ROOT = 2416;
+inline constexpr uint32_t STRING_KEYLINK_INFO = 2417;
+inline constexpr uint32_t STRING_KEYLINK_STATE_VALID = 2418;
+inline constexpr uint32_t STRING_KEYLINK_STATE_RELINK = 2419;
+inline constexpr uint32_t STRING_KEYLINK_STATE_DATALINK = 2420;
+inline constexpr uint32_t STRING_KEYLINK_STATE_DEADLINK = 2421;
+inline constexpr uint32_t STRING_KEYLINK_STATE_MODIFIED = 2422;
+inline constexpr uint32_t STRING_KEYLINK_STATE_WRONG_PASSWORD = 2423;
+
 } // namespace devadire::desktop

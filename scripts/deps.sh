@@ -10,6 +10,8 @@ packages=(
     view3dscene libcoin-dev
     qt6-base-dev xvfb xauth desktop-file-utils shared-mime-info libglib2.0-bin xdg-utils
     clang libclang-rt-14-dev
+    qt6-declarative-dev qt6-quick3d-dev qt6-shadertools-dev qml6-module-quick3d qml6-module-quick3d-helpers
+    qml6-module-qtquick qml6-module-qtqml-workerscript libgl1-mesa-dri
 )
 
 missing=()

@@ -1,4 +1,4 @@
-#include "cli/DocumentFileAccess.h"
+#include "passwords/DocumentFileAccess.h"
 #include "cli/DocumentSession.h"
 #include "cli/KeyLinkCommands.h"
 #include "engine/DocumentResult.h"
@@ -91,7 +91,7 @@ TEST_F(KeyLinkFiles, EveryMaterialFromRealFiles)
                    {locked, "not it"}});
     test::writeFile(changed, "after");
 
-    cli::DocumentFileAccess access(session.Document());
+    DocumentFileAccess access(session.Document());
     KeyLinkNode tree = BuildKeyLinkTree(access, root, SecretString("pr"));
     ASSERT_EQ(tree.readResult, 0);
     const std::pair<const char*, const char*> expected[] = {
@@ -126,7 +126,7 @@ TEST_F(KeyLinkFiles, DemoWorldLoadsInAVrmlReader)
     const SecretString passwords[4] = {SecretString("h"), SecretString("m"), SecretString("l1"), SecretString("l2")};
     std::string failed;
     ASSERT_EQ(cli::CreateKeyLinkDemo(session, m_folder.path(), passwords, failed), DocumentResult::OK) << failed;
-    cli::DocumentFileAccess access(session.Document());
+    DocumentFileAccess access(session.Document());
     KeyLinkNode tree = BuildKeyLinkTree(access, m_folder.file("high.vef"), passwords[0]);
     ASSERT_EQ(FlattenTree(tree).size(), 4u);
     for (const KeyLinkNode* node : FlattenTree(tree))

@@ -1,4 +1,4 @@
-#include "cli/DocumentFileAccess.h"
+#include "passwords/DocumentFileAccess.h"
 
 #include "engine/DocumentResult.h"
 #include "engine/Fingerprint.h"
@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace devadire::cli {
+namespace devadire {
 
 DocumentFileAccess::DocumentFileAccess(CDevadireDoc& document)
     : m_document(document)
@@ -72,4 +72,4 @@ std::optional<Sha1Digest> DocumentFileAccess::Fingerprint(const std::string& pat
     return ComputeFingerprint(path);
 }
 
-} // namespace devadire::cli
+} // namespace devadire

@@ -3,7 +3,7 @@
 #include "document/CDevadireDoc.h"
 #include "keylink3d/IProtectedFileAccess.h"
 
-namespace devadire::cli {
+namespace devadire {
 
 // The KeyLink tree's access to protected files, through a document: a file is loaded with the
 // link's password, its password list searched for KeyLink entries, and the document reset at
@@ -22,4 +22,4 @@ private:
     CDevadireDoc& m_document;
 };
 
-} // namespace devadire::cli
+} // namespace devadire
