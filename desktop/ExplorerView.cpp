@@ -523,6 +523,16 @@ int ExplorerView::CloseAndSecure()
     return 1;
 }
 
+void ExplorerView::ShowFolder(const QString& folder, const QString& treeRoot)
+{
+    if (!treeRoot.isEmpty())
+        m_folders->setRootIndex(m_folderModel->index(treeRoot));
+    QModelIndex index = m_folderModel->index(folder);
+    m_folders->setCurrentIndex(index);
+    m_folders->scrollTo(index);
+    m_files->setRootIndex(m_fileModel->setRootPath(folder));
+}
+
 void ExplorerView::pasteFiles()
 {
     AddFiles(localFiles(QApplication::clipboard()->mimeData()));

@@ -68,6 +68,8 @@ public:
     int SaveAs(bool carrier);
     int ChangePassword();
     int CloseAndSecure();
+    // Shows `folder` in the folder tree and the file list; with `treeRoot` the tree starts there.
+    void ShowFolder(const QString& folder, const QString& treeRoot = {});
     // The Secure Space of the open file; empty while none is open.
     std::string SecureSpaceFolder() const;
 

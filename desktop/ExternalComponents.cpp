@@ -2,10 +2,10 @@
 
 #include "components/CComponentSet.h"
 #include "desktop/CarrierChooser.h"
+#include "desktop/GeneratorDialog.h"
 #include "desktop/PasswordDialog.h"
-#include "providers/CPasswordGeneratorComponent.h"
+#include "desktop/RandomCollectorDialog.h"
 #include "providers/CPictureConverterComponent.h"
-#include "providers/CSystemRandomComponent.h"
 
 namespace devadire::desktop {
 
@@ -33,11 +33,10 @@ constexpr ComponentKind CREATION_ORDER[] = {
 ExternalComponents::ExternalComponents(Initialisation initialisation)
     : m_set(std::make_unique<CComponentSet>(toComponentInitialisation(initialisation)))
 {
-    // FIXME: the generator, the random collector and the graphic converter work without dialogs of
-    // their own until the desktop has those dialogs.
+    // The graphic converter asks nothing: it converts a picture the carrier chooser was given.
     m_set->SetPasswordFactory([] { return std::make_shared<PasswordDialogComponent>(); });
-    m_set->SetPasswordGeneratorFactory([] { return std::make_shared<CPasswordGeneratorComponent>(); });
-    m_set->SetRandomFactory([] { return std::make_shared<CSystemRandomComponent>(); });
+    m_set->SetPasswordGeneratorFactory([] { return std::make_shared<GeneratorDialogComponent>(); });
+    m_set->SetRandomFactory([] { return std::make_shared<RandomCollectorComponent>(); });
     m_set->SetCarrierCreatorFactory([report = initialisation.report] {
         CarrierChooser::Reporter reporter = report;
         if (!reporter)

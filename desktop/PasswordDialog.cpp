@@ -1,6 +1,7 @@
 #include "desktop/PasswordDialog.h"
 
 #include "app/LocalisedStrings.h"
+#include "desktop/DialogButtons.h"
 #include "desktop/StringIds.h"
 #include "desktop/UiThread.h"
 #include "platform/TextCodec.h"
@@ -37,10 +38,10 @@ void wipe(QLineEdit* field)
 PasswordDialog::PasswordDialog(const QString& prompt, bool newPassword, QWidget* parent)
     : QDialog(parent)
     , m_newPassword(newPassword)
-    , m_password(new QLineEdit)
-    , m_confirmation(new QLineEdit)
-    , m_strength(new QProgressBar)
-    , m_problem(new QLabel)
+    , m_password(new QLineEdit(this))
+    , m_confirmation(new QLineEdit(this))
+    , m_strength(new QProgressBar(this))
+    , m_problem(new QLabel(this))
 {
     setObjectName(QStringLiteral("passwordDialog"));
     setWindowTitle(text(STRING_APPLICATION_TITLE));
@@ -71,11 +72,8 @@ PasswordDialog::PasswordDialog(const QString& prompt, bool newPassword, QWidget*
         m_strength->hide();
         m_problem->hide();
     }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QDialogButtonBox* buttons = OkCancelButtons(this);
     m_ok = buttons->button(QDialogButtonBox::Ok);
-    buttons->button(QDialogButtonBox::Cancel)->setText(text(STRING_CANCEL));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);

@@ -78,5 +78,14 @@ inline constexpr uint32_t STRING_EXPLORER_NEW_ACTION = 2260;
 inline constexpr uint32_t STRING_FILES_NOT_RESTORED = 2261;
 inline constexpr uint32_t STRING_SECURE_SPACE_NOT_SHREDDED = 2262;
 inline constexpr uint32_t STRING_CARRIER_TOO_SMALL_FOR = 2263;
+inline constexpr uint32_t STRING_GENERATOR_TITLE = 2264;
+inline constexpr uint32_t STRING_GENERATOR_LENGTH = 2265;
+inline constexpr uint32_t STRING_GENERATOR_LOWER = 2266;
+inline constexpr uint32_t STRING_GENERATOR_UPPER = 2267;
+inline constexpr uint32_t STRING_GENERATOR_DIGITS = 2268;
+inline constexpr uint32_t STRING_GENERATOR_PUNCTUATION = 2269;
+inline constexpr uint32_t STRING_GENERATOR_GENERATE = 2270;
+inline constexpr uint32_t STRING_RANDOM_TITLE = 2271;
+inline constexpr uint32_t STRING_RANDOM_INSTRUCTIONS = 2272;
 
 } // namespace devadire::desktop

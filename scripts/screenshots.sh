@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Takes the documentation's screenshots of the desktop application (main window, configuration
-# sheet) on a virtual X display and stores them in docs/.
+# Takes the documentation's screenshots of the desktop application (main window, the Explorer with
+# an open container, configuration sheet) on a virtual X display and stores them in docs/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
