@@ -26,6 +26,7 @@
 #include <QFutureWatcher>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMetaObject>
 #include <QMimeData>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -255,7 +256,7 @@ QString ExplorerView::startPage() const
 
 void ExplorerView::RunPageCommand(const QString& command)
 {
-    if (m_busy)
+    if (IsBusy())
         return;
     if (command == QLatin1String("v2cmd:new"))
         StartNewContainer({}, m_encryptOnly);
@@ -284,25 +285,43 @@ std::string ExplorerView::SecureSpaceFolder() const
 
 bool ExplorerView::MayCloseApplication()
 {
-    // Closing waits for the running work's next safe point, then secures the open file.
-    if (m_busy) {
+    // A running operation is asked to stop; the window closes again once it has ended.
+    if (m_operations > 0) {
         CancelOperation();
-        QEventLoop waiting;
-        connect(this, &ExplorerView::busyChanged, &waiting, &QEventLoop::quit);
-        if (m_busy)
-            waiting.exec();
+        m_closeRequested = true;
+        return false;
     }
     return !m_open || CloseAndSecure() == 1;
 }
 
+ExplorerView::OperationScope::OperationScope(ExplorerView& view)
+    : m_view(view)
+{
+    if (m_view.m_operations++ == 0)
+        m_view.m_cancelled = false;
+    m_view.updateActions();
+}
+
+ExplorerView::OperationScope::~OperationScope()
+{
+    if (--m_view.m_operations == 0)
+        m_view.updateActions();
+    if (m_view.m_operations > 0 || !m_view.m_closeRequested)
+        return;
+    m_view.m_closeRequested = false;
+    if (QWidget* top = m_view.window(); top != &m_view)
+        QMetaObject::invokeMethod(top, &QWidget::close, Qt::QueuedConnection);
+}
+
 void ExplorerView::updateActions()
 {
+    const bool busy = IsBusy();
     for (QAction* action : m_startActions)
-        action->setEnabled(!m_busy);
+        action->setEnabled(!busy);
     for (QAction* action : m_documentActions)
-        action->setEnabled(!m_busy && m_open);
-    m_cancel->setEnabled(m_busy);
-    m_page->setEnabled(!m_busy);
+        action->setEnabled(!busy && m_open);
+    m_cancel->setEnabled(busy);
+    m_page->setEnabled(!busy);
 }
 
 void ExplorerView::showDocument()
@@ -323,7 +342,6 @@ void ExplorerView::showDocument()
 int32_t ExplorerView::runWork(const std::function<int32_t()>& work)
 {
     m_busy = true;
-    m_cancelled = false;
     updateActions();
     emit busyChanged(true);
     m_userInterface.showProgress(GetString(STRING_WORKING));
@@ -363,6 +381,7 @@ int ExplorerView::reportProblem(uint32_t stringId, const std::string& detail)
 int ExplorerView::OpenProtectedFile(const std::string& path, const SecretString& password,
                                     const std::string& targetFolder)
 {
+    OperationScope scope(*this);
     if (m_busy || (m_open && CloseAndSecure() != 1))
         return 0;
     CDevadireDoc::LoadRequest request;
@@ -399,6 +418,7 @@ int ExplorerView::OpenProtectedFile(const std::string& path, const SecretString&
 
 int ExplorerView::StartNewContainer(const std::string& name, bool encryptOnly)
 {
+    OperationScope scope(*this);
     if (m_busy || (m_open && CloseAndSecure() != 1))
         return 0;
     m_encryptOnly = encryptOnly;
@@ -412,9 +432,10 @@ int ExplorerView::StartNewContainer(const std::string& name, bool encryptOnly)
 
 int ExplorerView::ProtectFiles(const std::vector<std::string>& paths, bool encryptOnly)
 {
+    OperationScope scope(*this);
     if (StartNewContainer({}, encryptOnly) != 1)
         return 0;
-    if (AddFiles(paths) != 1 || SaveAs(!encryptOnly) != 1) {
+    if (AddFiles(paths) != 1 || m_cancelled || SaveAs(!encryptOnly) != 1) {
         CloseAndSecure();
         return 0;
     }
@@ -435,7 +456,7 @@ int ExplorerView::ProtectFiles(const std::vector<std::string>& paths, bool encry
 
 void ExplorerView::AskToOpen()
 {
-    if (m_busy)
+    if (IsBusy())
         return;
     QString path = FileDialog::instance().getOpenFileName(
         this, QString::fromStdString(GetString(STRING_CHOOSE_PROTECTED_FILE)), {}, {});
@@ -445,6 +466,7 @@ void ExplorerView::AskToOpen()
 
 int ExplorerView::AddFiles(const std::vector<std::string>& paths)
 {
+    OperationScope scope(*this);
     if (m_busy || !m_open || paths.empty())
         return 0;
     std::string problem;
@@ -462,6 +484,7 @@ int ExplorerView::AddFiles(const std::vector<std::string>& paths)
 
 int ExplorerView::Save()
 {
+    OperationScope scope(*this);
     if (m_busy || !m_open)
         return 0;
     if (m_document->TargetPath().empty())
@@ -473,6 +496,7 @@ int ExplorerView::Save()
 
 int ExplorerView::SaveAs(bool carrier)
 {
+    OperationScope scope(*this);
     if (m_busy || !m_open)
         return 0;
     CDevadireDoc::SaveRequest request;
@@ -497,6 +521,7 @@ int ExplorerView::SaveAs(bool carrier)
 
 int ExplorerView::ChangePassword()
 {
+    OperationScope scope(*this);
     if (m_busy || !m_open)
         return 0;
     std::string name
@@ -509,6 +534,7 @@ int ExplorerView::ChangePassword()
 
 int ExplorerView::CloseAndSecure()
 {
+    OperationScope scope(*this);
     if (m_busy)
         return 0;
     if (m_open && !m_document->TargetPath().empty() && Save() != 1)

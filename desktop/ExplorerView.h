@@ -53,7 +53,7 @@ public:
     void AskToOpen() override;
     void CancelOperation() override { m_cancelled = true; }
     bool HasOpenDocument() const override;
-    bool IsBusy() const override { return m_busy; }
+    bool IsBusy() const override { return m_busy || m_operations > 0; }
 
     void ApplySettings(const CValueSet& settings) override;
     bool MayCloseApplication() override;
@@ -81,6 +81,20 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // One entry point at work: the outermost clears an old cancel, and a close asked for meanwhile
+    // happens when it ends.
+    class OperationScope
+    {
+    public:
+        explicit OperationScope(ExplorerView& view);
+        ~OperationScope();
+        OperationScope(const OperationScope&) = delete;
+        OperationScope& operator=(const OperationScope&) = delete;
+
+    private:
+        ExplorerView& m_view;
+    };
+
     void buildActions();
     QWidget* buildFileSystemSide();
     QWidget* buildSecureSpaceSide();
@@ -107,6 +121,8 @@ private:
     bool m_open = false;
     bool m_busy = false;
     std::atomic<bool> m_cancelled{false};
+    int m_operations = 0; // entry points running, nested ones included
+    bool m_closeRequested = false;
 
     QStackedWidget* m_sides;
     QTextBrowser* m_page;
