@@ -204,6 +204,13 @@ void TestExplorer::wrongPasswordShowsTheMessageAndLeavesNothing()
     QVERIFY(!m_explorer->HasOpenDocument());
     QVERIFY(secureSpaces().isEmpty());
     QCOMPARE(filesBelow(home("")).value("files.vef"), before);
+    // A file that is not there: the engine's message with its reference code.
+    m_application->UserInterface().clearShownMessages();
+    QCOMPARE(m_explorer->OpenProtectedFile(home("missing.vef").toStdString(), devadire::SecretString("x"), {}), 0);
+    QCOMPARE(shown.size(), size_t(1));
+    QVERIFY2(QString::fromStdString(shown[0].text).contains("VEF error"), shown[0].text.c_str());
+    QVERIFY(secureSpaces().isEmpty());
+
     // The start page is back and every command can run again.
     QVERIFY(m_explorer->findChild<QAction*>("actionOpen")->isEnabled());
 }
