@@ -5,11 +5,13 @@
 #include "desktop/FileDialog.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QtTest>
 
@@ -83,6 +85,7 @@ private slots:
     void protectOpenAndSecureRoundTrip();
     void wrongPasswordShowsTheMessageAndLeavesNothing();
     void windowStaysAliveDuringALargeSave();
+    void filesArriveByDropAndPaste();
 
 private:
     QString home(const QString& relative) const { return QString::fromStdString(m_home->path()) + "/" + relative; }
@@ -242,6 +245,33 @@ void TestExplorer::windowStaysAliveDuringALargeSave()
     QVERIFY(!conflictingEnabled);
     QVERIFY(QFileInfo(home("large.vef")).size() > 96 * 1024 * 1024);
     QVERIFY(secureSpaces().isEmpty());
+}
+
+void TestExplorer::filesArriveByDropAndPaste()
+{
+    makeSources();
+    QCOMPARE(m_explorer->StartNewContainer("dropped.vef", true), 1);
+    const QString space = QString::fromStdString(m_explorer->SecureSpaceFolder());
+
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(home("source/readme.txt"))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_explorer, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_explorer, &drop);
+    QTRY_VERIFY(QFileInfo::exists(space + "/readme.txt"));
+
+    auto* copied = new QMimeData;
+    copied->setUrls({QUrl::fromLocalFile(home("source/deep"))});
+    QGuiApplication::clipboard()->setMimeData(copied);
+    m_explorer->findChild<QAction*>("actionPaste")->trigger();
+    QCOMPARE(filesBelow(space).value("deep/er/data.bin"), filesBelow(home("source")).value("deep/er/data.bin"));
+
+    // A name already stored is refused with a message, and nothing else is copied.
+    m_explorer->findChild<QAction*>("actionPaste")->trigger();
+    QCOMPARE(m_application->UserInterface().shownMessages().size(), size_t(1));
+    QCOMPARE(filesBelow(space).size(), 2);
 }
 
 QTEST_MAIN(TestExplorer)
