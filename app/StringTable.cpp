@@ -297,6 +297,8 @@ const StringTableEntry TABLE[] = {
     {2270, "Generate", "Erzeugen"},
     {2271, "Collecting random data", "Zufallsdaten sammeln"},
     {2272, "Move the mouse over this area and press keys until the bar is full.", "Bewegen Sie die Maus über dieser Fläche und drücken Sie Tasten, bis der Balken voll ist."},
+    {2273, "Drop files here or use Add files. Save encrypts them into the container or hides them in a carrier.", "Legen Sie Dateien hier ab oder verwenden Sie Dateien hinzufügen. Speichern verschlüsselt sie in den Container oder versteckt sie in einer Trägerdatei."},
+    {2274, "Double-click a file to open it. Changes are saved when you close and secure the file.", "Doppelklicken Sie eine Datei, um sie zu öffnen. Änderungen werden beim Schließen und Sichern gespeichert."},
     // The application name, and with it the name of the profile.
     {57344, BOTH_LANGUAGES("Devadire II")},
     {57638, "Private PKEx key created %s @ %s", "Privater PKEx-Schlüssel erzeugt am %s um %s"},

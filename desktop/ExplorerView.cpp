@@ -234,10 +234,17 @@ QWidget* ExplorerView::buildSecureSpaceSide()
     m_stored->setAcceptDrops(false);
     connect(m_stored, &QTreeView::activated, this,
             [this](const QModelIndex& index) { openStoredFile(m_storedModel->filePath(index)); });
+    m_miniHelp = new QTextBrowser;
+    m_miniHelp->setObjectName(QStringLiteral("miniHelp"));
+    m_miniHelp->setOpenLinks(false);
+    m_miniHelp->setMaximumHeight(56);
+    connect(m_miniHelp, &QTextBrowser::anchorClicked, this,
+            [this](const QUrl& url) { RunPageCommand(url.toString()); });
     auto* layout = new QVBoxLayout(side);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_title);
+    layout->addWidget(m_miniHelp);
     layout->addWidget(m_stored, 1);
     return side;
 }
@@ -334,6 +341,14 @@ void ExplorerView::showDocument()
     std::string name
         = m_document->TargetPath().empty() ? GetString(STRING_EXPLORER_NEW_FILE) : fileName(m_document->TargetPath());
     m_title->setText(QString::fromStdString(withName(STRING_EXPLORER_CONTENT_OF, name)));
+    // The short help: how to fill a new file, how to work with an opened one.
+    const uint32_t hint
+        = m_document->TargetPath().empty() ? STRING_EXPLORER_HELP_ENCRYPT : STRING_EXPLORER_HELP_DECRYPT;
+    m_miniHelp->setHtml(
+        QStringLiteral("<p style=\"font-family: sans-serif;\">%1 <a href=\"v2cmd:closeandsecure\">%2</a>"
+                       " · <a href=\"v2cmd:morehelp\">%3</a></p>")
+            .arg(text(hint).toHtmlEscaped(), text(STRING_EXPLORER_CLOSE_AND_SECURE).toHtmlEscaped(),
+                 text(STRING_EXPLORER_MORE_HELP).toHtmlEscaped()));
     QString folder = QString::fromStdString(m_document->WorkFolder());
     m_stored->setRootIndex(m_storedModel->setRootPath(folder));
     m_sides->setCurrentIndex(1);

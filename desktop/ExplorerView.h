@@ -133,6 +133,7 @@ private:
     QFileSystemModel* m_fileModel = nullptr;
     QFileSystemModel* m_storedModel = nullptr;
     QLabel* m_title = nullptr;
+    QTextBrowser* m_miniHelp = nullptr;
     std::vector<QAction*> m_documentActions;
     std::vector<QAction*> m_startActions;
     QAction* m_cancel = nullptr;

@@ -87,5 +87,7 @@ inline constexpr uint32_t STRING_GENERATOR_PUNCTUATION = 2269;
 inline constexpr uint32_t STRING_GENERATOR_GENERATE = 2270;
 inline constexpr uint32_t STRING_RANDOM_TITLE = 2271;
 inline constexpr uint32_t STRING_RANDOM_INSTRUCTIONS = 2272;
+inline constexpr uint32_t STRING_EXPLORER_HELP_ENCRYPT = 2273;
+inline constexpr uint32_t STRING_EXPLORER_HELP_DECRYPT = 2274;
 
 } // namespace devadire::desktop
