@@ -154,6 +154,8 @@ ExplorerView::ExplorerView(CAppComponentManager& manager, platform::IUserInterfa
 
 ExplorerView::~ExplorerView()
 {
+    // The window is being torn down around the explorer: shred without showing progress.
+    m_workerInterface.dropProgress();
     if (m_document && !m_document->Reset())
         m_userInterface.messageBox(GetString(STRING_SECURE_SPACE_NOT_SHREDDED), platform::MessageButtons::Ok,
                                    platform::MessageIcon::Error);

@@ -25,6 +25,8 @@ void RunOnUiThread(const std::function<void()>& work)
 
 void WorkerUserInterface::post(std::function<void()> call)
 {
+    if (m_progressDropped)
+        return;
     if (onUiThread())
         call();
     else

@@ -29,10 +29,14 @@ public:
     void hideProgress() override;
     void pumpMessages() override;
 
+    // From now on progress and the wait cursor go nowhere: the window that shows them is going.
+    void dropProgress() { m_progressDropped = true; }
+
 private:
     void post(std::function<void()> call);
 
     platform::IUserInterface& m_target;
+    bool m_progressDropped = false;
 };
 
 } // namespace devadire::desktop
