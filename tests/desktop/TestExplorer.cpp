@@ -86,6 +86,7 @@ private slots:
     void wrongPasswordShowsTheMessageAndLeavesNothing();
     void windowStaysAliveDuringALargeSave();
     void filesArriveByDropAndPaste();
+    void closingDuringWorkWaitsForTheEnd();
 
 private:
     QString home(const QString& relative) const { return QString::fromStdString(m_home->path()) + "/" + relative; }
@@ -272,6 +273,34 @@ void TestExplorer::filesArriveByDropAndPaste()
     m_explorer->findChild<QAction*>("actionPaste")->trigger();
     QCOMPARE(m_application->UserInterface().shownMessages().size(), size_t(1));
     QCOMPARE(filesBelow(space).size(), 2);
+}
+
+void TestExplorer::closingDuringWorkWaitsForTheEnd()
+{
+    writeFile(home("large/big.bin"), noise(48 * 1024 * 1024));
+    FileDialog::instance().setNextFileName(home("large.vef"));
+    QWidget* window = m_explorer->window();
+    window->show();
+
+    // Asked to close while the work runs: refused, the work told to stop at its next safe point.
+    int refusals = 0;
+    QTimer closer;
+    closer.setSingleShot(true);
+    connect(&closer, &QTimer::timeout, [&] {
+        QVERIFY(m_explorer->IsBusy());
+        refusals += !window->close();
+    });
+    closer.start(20);
+    {
+        auto typing = typePassword(QStringLiteral("large"));
+        m_explorer->ProtectFiles({home("large").toStdString()}, true);
+    }
+    QCOMPARE(refusals, 1);
+    QVERIFY(window->isVisible());
+    // Once the operation has ended the window closes, with nothing left behind.
+    QTRY_VERIFY(!window->isVisible());
+    QVERIFY(!m_explorer->HasOpenDocument());
+    QVERIFY(secureSpaces().isEmpty());
 }
 
 QTEST_MAIN(TestExplorer)
