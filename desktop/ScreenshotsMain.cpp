@@ -92,14 +92,17 @@ int main(int argc, char** argv)
     devadire::desktop::MainWindow* window = devadire.Window();
     window->showNormal();
     window->resize(1100, 720);
-    if (!save(*window, output.filePath(QStringLiteral("screenshot-main.png"))))
-        return 1;
-
-    // The Explorer with a container open: example files stored and saved.
+    // The example user's folders, not the machine's.
     QDir documents(home.filePath(QStringLiteral("Documents")));
     documents.mkpath(QStringLiteral("."));
     writeExampleFiles(documents);
     auto* explorer = qobject_cast<devadire::desktop::ExplorerView*>(devadire.Explorer());
+    if (explorer)
+        explorer->ShowFolder(documents.path(), home.path());
+    if (!save(*window, output.filePath(QStringLiteral("screenshot-main.png"))))
+        return 1;
+
+    // The Explorer with a container open: example files stored and saved.
     if (!explorer || explorer->StartNewContainer("Personal papers.vef", true) != 1)
         return 1;
     std::vector<std::string> examples;
