@@ -17,6 +17,7 @@
 #include "desktop/SendByMail.h"
 #include "desktop/SplashWindow.h"
 #include "desktop/StringIds.h"
+#include "desktop/UiThread.h"
 #include "platform/Environment.h"
 #include "platform/Process.h"
 
@@ -90,6 +91,10 @@ StartResult DevadireApplication::Start(const QStringList& arguments)
     initialisation.passwordHelp = [this] { ShowHelp("IDH_CONTEXT_PASSWORDMODULE"); };
     initialisation.generatorHelp = [this] { ShowHelp("IDH_CONTEXT_GENERATEPASSWORD"); };
     initialisation.randomHelp = [this] { ShowHelp("IDH_CONTEXT_RANDOMMODULE"); };
+    initialisation.report = [this](const std::string& message) {
+        RunOnUiThread(
+            [&] { m_userInterface.messageBox(message, platform::MessageButtons::Ok, platform::MessageIcon::Warning); });
+    };
     m_external = std::make_unique<ExternalComponents>(std::move(initialisation));
     if (m_options.unavailableComponent)
         m_external->MakeUnavailable(*m_options.unavailableComponent);
@@ -182,8 +187,9 @@ void DevadireApplication::createViews()
         if (!component)
             continue;
         if (component->Id() == COMMAND_EXPLORER) {
-            m_explorer = m_options.explorerFactory ? m_options.explorerFactory(m_manager, m_userInterface, headerWidth)
-                                                   : new ExplorerView(m_manager, m_userInterface, headerWidth);
+            m_explorer = m_options.explorerFactory
+                ? m_options.explorerFactory(m_manager, m_userInterface, headerWidth)
+                : new ExplorerView(m_manager, m_userInterface, m_external->Set(), headerWidth);
             component->AttachView(m_explorer);
             m_views.emplace_back(component->Id(), m_explorer);
             continue;

@@ -1,25 +1,25 @@
 #include "desktop/ExternalComponents.h"
 
 #include "components/CComponentSet.h"
-#include "desktop/PasswordPrompt.h"
-#include "providers/CPasswordGeneratorComponent.h"
-#include "providers/CPathCarrierCreator.h"
+#include "desktop/CarrierChooser.h"
+#include "desktop/GeneratorDialog.h"
+#include "desktop/PasswordDialog.h"
+#include "desktop/RandomCollectorDialog.h"
 #include "providers/CPictureConverterComponent.h"
-#include "providers/CSystemRandomComponent.h"
 
 namespace devadire::desktop {
 
 namespace {
 
-ComponentInitialisation toComponentInitialisation(ExternalComponents::Initialisation initialisation)
+ComponentInitialisation toComponentInitialisation(const ExternalComponents::Initialisation& initialisation)
 {
     ComponentInitialisation result;
-    result.title = std::move(initialisation.title);
+    result.title = initialisation.title;
     result.languageCode = initialisation.languageCode;
     result.subLanguageCode = initialisation.subLanguageCode;
-    result.passwordHelp = std::move(initialisation.passwordHelp);
-    result.generatorHelp = std::move(initialisation.generatorHelp);
-    result.randomHelp = std::move(initialisation.randomHelp);
+    result.passwordHelp = initialisation.passwordHelp;
+    result.generatorHelp = initialisation.generatorHelp;
+    result.randomHelp = initialisation.randomHelp;
     return result;
 }
 
@@ -31,14 +31,18 @@ constexpr ComponentKind CREATION_ORDER[] = {
 } // namespace
 
 ExternalComponents::ExternalComponents(Initialisation initialisation)
-    : m_set(std::make_unique<CComponentSet>(toComponentInitialisation(std::move(initialisation))))
+    : m_set(std::make_unique<CComponentSet>(toComponentInitialisation(initialisation)))
 {
-    // FIXME: the generator, the random collector and the carrier chooser work without dialogs of
-    // their own until the desktop has those dialogs.
-    m_set->SetPasswordFactory([] { return std::make_shared<PasswordPrompt>(); });
-    m_set->SetPasswordGeneratorFactory([] { return std::make_shared<CPasswordGeneratorComponent>(); });
-    m_set->SetRandomFactory([] { return std::make_shared<CSystemRandomComponent>(); });
-    m_set->SetCarrierCreatorFactory([] { return std::make_shared<CPathCarrierCreator>(CarrierChoiceOptions{}); });
+    // The graphic converter asks nothing: it converts a picture the carrier chooser was given.
+    m_set->SetPasswordFactory([] { return std::make_shared<PasswordDialogComponent>(); });
+    m_set->SetPasswordGeneratorFactory([] { return std::make_shared<GeneratorDialogComponent>(); });
+    m_set->SetRandomFactory([] { return std::make_shared<RandomCollectorComponent>(); });
+    m_set->SetCarrierCreatorFactory([report = initialisation.report] {
+        CarrierChooser::Reporter reporter = report;
+        if (!reporter)
+            reporter = [](const std::string&) {};
+        return std::make_shared<CarrierChooser>(reporter);
+    });
     m_set->SetGraphicConverterFactory([] { return std::make_shared<CPictureConverterComponent>(); });
 }
 

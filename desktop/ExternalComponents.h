@@ -28,6 +28,8 @@ public:
         std::function<void()> passwordHelp;
         std::function<void()> generatorHelp;
         std::function<void()> randomHelp;
+        // Shows a component's failure to the user (the carrier chooser's refusals).
+        std::function<void(const std::string& message)> report;
     };
 
     // Installs the desktop's implementations of all five.

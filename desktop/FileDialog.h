@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <deque>
 #include <optional>
 
 class QWidget;
@@ -17,11 +18,16 @@ public:
     // The chosen file, or an empty text when the dialog was cancelled.
     QString getOpenFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter);
 
-    // The next call answers `fileName` (empty: cancelled) without showing a dialog.
-    void setNextFileName(const QString& fileName) { m_nextFileName = fileName; }
+    // The chosen name for a file to write, or an empty text when the dialog was cancelled.
+    QString getSaveFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter);
+    // The next call answers `fileName` (empty: cancelled) without showing a dialog; answers queue
+    // up in order.
+    void setNextFileName(const QString& fileName) { m_nextFileNames.push_back(fileName); }
 
 private:
-    std::optional<QString> m_nextFileName;
+    std::optional<QString> takeNext();
+
+    std::deque<QString> m_nextFileNames;
 };
 
 } // namespace devadire::desktop

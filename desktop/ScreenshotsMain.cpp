@@ -1,19 +1,26 @@
-// devadire-screenshots OUTPUT_FOLDER: draws the main window, the configuration sheet and the
-// KeyLink 3D view of the demo tree as a new user sees them, in a private settings folder, and
-// saves them as PNG files for the documentation.
+// devadire-screenshots OUTPUT_FOLDER: draws the main window as a new user sees it, the Explorer
+// with an open container, the configuration sheet and the KeyLink 3D view of the demo tree, in a
+// private settings folder, and saves them as PNG files for the documentation.
 
 #include "desktop/ConfigurationSheet.h"
 #include "desktop/DevadireApplication.h"
+#include "desktop/ExplorerView.h"
+#include "desktop/FileDialog.h"
 #include "desktop/KeyLinkPage.h"
 #include "desktop/MainWindow.h"
 #include "desktop/ScreenshotsDemo.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <cstdio>
 
 namespace {
@@ -35,6 +42,35 @@ bool save(QWidget& widget, const QString& path)
     }
     std::printf("%s\n", qPrintable(path));
     return true;
+}
+
+// A few files of an example user, in `folder`.
+void writeExampleFiles(const QDir& folder)
+{
+    const char* names[] = {"Tax return 2026.pdf", "Passport scan.png", "Bank statements.csv", "Notes.txt"};
+    int size = 18000;
+    for (const char* name : names) {
+        QFile file(folder.filePath(QLatin1String(name)));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QByteArray(size, 'x'));
+        size = size * 3 + 1000;
+    }
+}
+
+// Types the example password into the password dialog when it shows.
+void typePasswordWhenAsked(QTimer& timer)
+{
+    QObject::connect(&timer, &QTimer::timeout, [&timer] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        timer.stop();
+        for (auto* field : dialog->findChildren<QLineEdit*>())
+            field->setText(QStringLiteral("example password"));
+        if (auto* buttons = dialog->findChild<QDialogButtonBox*>())
+            buttons->button(QDialogButtonBox::Ok)->click();
+    });
+    timer.start(20);
 }
 
 } // namespace
@@ -59,7 +95,34 @@ int main(int argc, char** argv)
     devadire::desktop::MainWindow* window = devadire.Window();
     window->showNormal();
     window->resize(1100, 720);
+    // The example user's folders, not the machine's.
+    QDir documents(home.filePath(QStringLiteral("Documents")));
+    documents.mkpath(QStringLiteral("."));
+    writeExampleFiles(documents);
+    auto* explorer = qobject_cast<devadire::desktop::ExplorerView*>(devadire.Explorer());
+    if (explorer)
+        explorer->ShowFolder(documents.path(), home.path());
     if (!save(*window, output.filePath(QStringLiteral("screenshot-main.png"))))
+        return 1;
+
+    // The Explorer with a container open: example files stored and saved.
+    if (!explorer || explorer->StartNewContainer("Personal papers.vef", true) != 1)
+        return 1;
+    std::vector<std::string> examples;
+    for (const QString& name : documents.entryList(QDir::Files))
+        examples.push_back(documents.filePath(name).toStdString());
+    if (explorer->AddFiles(examples) != 1)
+        return 1;
+    devadire::desktop::FileDialog::instance().setNextFileName(home.filePath(QStringLiteral("Personal papers.vef")));
+    QTimer typing;
+    typePasswordWhenAsked(typing);
+    if (explorer->SaveAs(false) != 1)
+        return 1;
+    window->resize(1240, 720);
+    explorer->ShowFolder(documents.path(), home.path());
+    if (!save(*window, output.filePath(QStringLiteral("screenshot-explorer.png"))))
+        return 1;
+    if (explorer->CloseAndSecure() != 1)
         return 1;
 
     devadire::desktop::ConfigurationSheet sheet(window);

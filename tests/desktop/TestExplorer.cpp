@@ -1,0 +1,311 @@
+// The Devadire Explorer through its widgets: protected files made, opened and secured with the
+// password typed into the password dialog, and the window alive while long work runs.
+#include "DesktopTestSupport.h"
+#include "desktop/ExplorerView.h"
+#include "desktop/FileDialog.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace devadire::desktop;
+using namespace devadire::desktop::test;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
+}
+
+// Every file below `folder` by its relative path, with its content.
+QMap<QString, QByteArray> filesBelow(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QString path = it.next();
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        files.insert(QDir(folder).relativeFilePath(path), file.readAll());
+    }
+    return files;
+}
+
+// Bytes that do not compress, so that a save really writes as much as it holds.
+QByteArray noise(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 state = 2463534242u;
+    for (char& byte : bytes) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = static_cast<char>(state);
+    }
+    return bytes;
+}
+
+// Types `password` into the next password dialog (twice when it asks for a new one) and
+// presses OK.
+std::unique_ptr<ModalWatcher> typePassword(const QString& password)
+{
+    return std::make_unique<ModalWatcher>([password](QWidget* dialog) {
+        for (const char* name : {"password", "confirmation"}) {
+            auto* field = dialog->findChild<QLineEdit*>(QLatin1String(name));
+            if (field && field->isVisible())
+                QTest::keyClicks(field, password);
+        }
+        QPushButton* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        QVERIFY(ok->isEnabled());
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+}
+
+} // namespace
+
+class TestExplorer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void protectOpenAndSecureRoundTrip_data();
+    void protectOpenAndSecureRoundTrip();
+    void wrongPasswordShowsTheMessageAndLeavesNothing();
+    void windowStaysAliveDuringALargeSave();
+    void filesArriveByDropAndPaste();
+    void closingDuringWorkWaitsForTheEnd();
+
+private:
+    QString home(const QString& relative) const { return QString::fromStdString(m_home->path()) + "/" + relative; }
+    // Secure Spaces still present in the private temporary folder.
+    // Secure Spaces only: other views keep their own temporary folders (the KeyLink icons) there.
+    QStringList secureSpaces() const
+    {
+        return QDir(home("tmp")).entryList({QStringLiteral("VII_*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+    void makeSources();
+
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<DevadireApplication> m_application;
+    ExplorerView* m_explorer = nullptr;
+};
+
+void TestExplorer::init()
+{
+    m_home = std::make_unique<TestHome>();
+    QDir().mkpath(home("tmp"));
+    qputenv("TMPDIR", home("tmp").toUtf8());
+    StartOptions options = m_home->options();
+    options.explorerFactory = nullptr; // the real explorer
+    m_application = std::make_unique<DevadireApplication>(options);
+    m_application->UserInterface().setScripted(true);
+    QVERIFY(m_application->Start({}).run);
+    m_explorer = qobject_cast<ExplorerView*>(m_application->Explorer());
+    QVERIFY(m_explorer);
+}
+
+void TestExplorer::cleanup()
+{
+    m_application.reset();
+    m_home.reset();
+    qunsetenv("TMPDIR");
+}
+
+void TestExplorer::makeSources()
+{
+    writeFile(home("source/readme.txt"), "plain text\n");
+    writeFile(home("source/empty"), {});
+    writeFile(home("source/deep/er/data.bin"), noise(70000));
+}
+
+void TestExplorer::protectOpenAndSecureRoundTrip_data()
+{
+    QTest::addColumn<bool>("carrier");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("container") << false << "out/files.vef";
+    QTest::newRow("bmp carrier") << true << "out/picture.bmp";
+}
+
+void TestExplorer::protectOpenAndSecureRoundTrip()
+{
+    QFETCH(bool, carrier);
+    QFETCH(QString, target);
+    makeSources();
+    QDir().mkpath(home("out"));
+    const QString protectedFile = home(target);
+    const QMap<QString, QByteArray> original = filesBelow(home("source"));
+
+    // Protect: the target from the file dialog (or the carrier chooser), the new password from the
+    // password dialog, and No to shredding the originals.
+    FileDialog::instance().setNextFileName(protectedFile);
+    {
+        auto typing = typePassword(QStringLiteral("Tr0ub4dor&3"));
+        QCOMPARE(m_explorer->ProtectFiles({home("source").toStdString()}, !carrier), 1);
+    }
+    QVERIFY(QFileInfo::exists(protectedFile));
+    QVERIFY(!m_explorer->HasOpenDocument());
+    QVERIFY2(secureSpaces().isEmpty(), qPrintable(secureSpaces().join(QLatin1Char(' '))));
+    QCOMPARE(filesBelow(home("source")), original); // the originals stay
+
+    // Open it again: the Secure Space holds every file as it was.
+    {
+        auto typing = typePassword(QStringLiteral("Tr0ub4dor&3"));
+        QCOMPARE(m_explorer->OpenProtectedFile(protectedFile.toStdString(), {}, {}), 1);
+    }
+    QVERIFY(m_explorer->HasOpenDocument());
+    const QString space = QString::fromStdString(m_explorer->SecureSpaceFolder());
+    QVERIFY(QFileInfo(space).isDir());
+    QMap<QString, QByteArray> expected;
+    for (auto it = original.begin(); it != original.end(); ++it)
+        expected.insert("source/" + it.key(), it.value());
+    QCOMPARE(filesBelow(space), expected);
+
+    // Close and secure through the page command: the Secure Space is gone.
+    m_explorer->RunPageCommand(QStringLiteral("v2cmd:closeandsecure"));
+    QVERIFY(!m_explorer->HasOpenDocument());
+    QVERIFY(!QFileInfo::exists(space));
+    QVERIFY2(secureSpaces().isEmpty(), qPrintable(secureSpaces().join(QLatin1Char(' '))));
+
+    // With a target folder the content is restored there and the file closed again.
+    {
+        auto typing = typePassword(QStringLiteral("Tr0ub4dor&3"));
+        QCOMPARE(m_explorer->OpenProtectedFile(protectedFile.toStdString(), {}, home("restored").toStdString()), 1);
+    }
+    QVERIFY(!m_explorer->HasOpenDocument());
+    QCOMPARE(filesBelow(home("restored")), expected);
+    QVERIFY2(secureSpaces().isEmpty(), qPrintable(secureSpaces().join(QLatin1Char(' '))));
+    QVERIFY(m_application->UserInterface().shownMessages().size() == 1); // the shred question only
+}
+
+void TestExplorer::wrongPasswordShowsTheMessageAndLeavesNothing()
+{
+    makeSources();
+    const QString protectedFile = home("files.vef");
+    FileDialog::instance().setNextFileName(protectedFile);
+    {
+        auto typing = typePassword(QStringLiteral("right"));
+        QCOMPARE(m_explorer->ProtectFiles({home("source").toStdString()}, true), 1);
+    }
+    const QByteArray before = filesBelow(home("")).value("files.vef");
+    m_application->UserInterface().clearShownMessages();
+
+    {
+        auto typing = typePassword(QStringLiteral("wrong"));
+        QCOMPARE(m_explorer->OpenProtectedFile(protectedFile.toStdString(), {}, {}), 0);
+    }
+    const auto& shown = m_application->UserInterface().shownMessages();
+    QCOMPARE(shown.size(), size_t(1));
+    QVERIFY2(QString::fromStdString(shown[0].text).contains("files.vef"), shown[0].text.c_str());
+    QVERIFY(!m_explorer->HasOpenDocument());
+    QVERIFY2(secureSpaces().isEmpty(), qPrintable(secureSpaces().join(QLatin1Char(' '))));
+    QCOMPARE(filesBelow(home("")).value("files.vef"), before);
+    // A file that is not there: the engine's message with its reference code.
+    m_application->UserInterface().clearShownMessages();
+    QCOMPARE(m_explorer->OpenProtectedFile(home("missing.vef").toStdString(), devadire::SecretString("x"), {}), 0);
+    QCOMPARE(shown.size(), size_t(1));
+    QVERIFY2(QString::fromStdString(shown[0].text).contains("VEF error"), shown[0].text.c_str());
+    QVERIFY2(secureSpaces().isEmpty(), qPrintable(secureSpaces().join(QLatin1Char(' '))));
+
+    // The start page is back and every command can run again.
+    QVERIFY(m_explorer->findChild<QAction*>("actionOpen")->isEnabled());
+}
+
+void TestExplorer::windowStaysAliveDuringALargeSave()
+{
+    writeFile(home("large/big.bin"), noise(96 * 1024 * 1024));
+    FileDialog::instance().setNextFileName(home("large.vef"));
+
+    // A timer keeps firing while the save runs, and conflicting commands stay disabled meanwhile.
+    int ticksWhileBusy = 0;
+    bool conflictingEnabled = false;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&] {
+        if (!m_explorer->IsBusy())
+            return;
+        ++ticksWhileBusy;
+        for (const char* name : {"actionSave", "actionOpen", "actionNew", "actionCloseAndSecure"})
+            conflictingEnabled |= m_explorer->findChild<QAction*>(name)->isEnabled();
+        m_explorer->RunPageCommand(QStringLiteral("v2cmd:new")); // refused while busy
+    });
+    ticker.start(5);
+    {
+        auto typing = typePassword(QStringLiteral("large"));
+        QCOMPARE(m_explorer->ProtectFiles({home("large").toStdString()}, true), 1);
+    }
+    ticker.stop();
+    QVERIFY2(ticksWhileBusy > 5, QByteArray::number(ticksWhileBusy));
+    QVERIFY(!conflictingEnabled);
+    QVERIFY(QFileInfo(home("large.vef")).size() > 96 * 1024 * 1024);
+    QVERIFY2(secureSpaces().isEmpty(), qPrintable(secureSpaces().join(QLatin1Char(' '))));
+}
+
+void TestExplorer::filesArriveByDropAndPaste()
+{
+    makeSources();
+    QCOMPARE(m_explorer->StartNewContainer("dropped.vef", true), 1);
+    const QString space = QString::fromStdString(m_explorer->SecureSpaceFolder());
+
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(home("source/readme.txt"))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_explorer, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_explorer, &drop);
+    QTRY_VERIFY(QFileInfo::exists(space + "/readme.txt"));
+
+    auto* copied = new QMimeData;
+    copied->setUrls({QUrl::fromLocalFile(home("source/deep"))});
+    QGuiApplication::clipboard()->setMimeData(copied);
+    m_explorer->findChild<QAction*>("actionPaste")->trigger();
+    QCOMPARE(filesBelow(space).value("deep/er/data.bin"), filesBelow(home("source")).value("deep/er/data.bin"));
+
+    // A name already stored is refused with a message, and nothing else is copied.
+    m_explorer->findChild<QAction*>("actionPaste")->trigger();
+    QCOMPARE(m_application->UserInterface().shownMessages().size(), size_t(1));
+    QCOMPARE(filesBelow(space).size(), 2);
+}
+
+void TestExplorer::closingDuringWorkWaitsForTheEnd()
+{
+    writeFile(home("large/big.bin"), noise(48 * 1024 * 1024));
+    FileDialog::instance().setNextFileName(home("large.vef"));
+    QWidget* window = m_explorer->window();
+    window->show();
+
+    // Asked to close while the work runs: refused, the work told to stop at its next safe point.
+    int refusals = 0;
+    QTimer closer;
+    closer.setSingleShot(true);
+    connect(&closer, &QTimer::timeout, [&] {
+        QVERIFY(m_explorer->IsBusy());
+        refusals += !window->close();
+    });
+    closer.start(20);
+    {
+        auto typing = typePassword(QStringLiteral("large"));
+        m_explorer->ProtectFiles({home("large").toStdString()}, true);
+    }
+    QCOMPARE(refusals, 1);
+    QVERIFY(window->isVisible());
+    // Once the operation has ended the window closes, with nothing left behind.
+    QTRY_VERIFY(!window->isVisible());
+    QVERIFY(!m_explorer->HasOpenDocument());
+    QVERIFY2(secureSpaces().isEmpty(), qPrintable(secureSpaces().join(QLatin1Char(' '))));
+}
+
+QTEST_MAIN(TestExplorer)
+#include "TestExplorer.moc"
