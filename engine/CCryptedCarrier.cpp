@@ -3,6 +3,7 @@
 #include "engine/LittleEndian.h"
 #include "engine/PasswordCheck.h"
 #include "engine/TextCarrier.h"
+#include "engine/WorkingCopyHook.h"
 #include "platform/Wipe.h"
 
 #include <algorithm>
@@ -551,6 +552,7 @@ bool CCryptedCarrier::FinishWrite()
     }
     if (platform::renameFile(m_workPath, m_path).isError())
         return false;
+    NotifyWorkingCopy(m_workPath, WorkingCopyEvent::Gone);
     m_workPath.clear();
     return true;
 }
@@ -561,6 +563,7 @@ void CCryptedCarrier::DiscardWorkingCopy()
         (void)m_file.close();
     if (!m_workPath.empty()) {
         (void)platform::removeFile(m_workPath);
+        NotifyWorkingCopy(m_workPath, WorkingCopyEvent::Gone);
         m_workPath.clear();
     }
 }

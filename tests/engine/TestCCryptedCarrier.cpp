@@ -3,6 +3,8 @@
 #include "CarrierTestHelpers.h"
 #include "engine/CStreamCipher.h"
 #include "engine/PasswordCheck.h"
+#include "engine/WorkingCopyHook.h"
+#include "platform/FileSystem.h"
 #include "tests/support/CarrierMaker.h"
 #include "tests/support/TempFolder.h"
 
@@ -305,4 +307,57 @@ TEST(CCryptedCarrier, CapacityQueries)
     CCryptedCarrier query;
     ASSERT_TRUE(query.Open(container, OpenMode::Capacity, {}, "", LENGTH_NOT_GIVEN, true));
     EXPECT_GE(query.Capacity(), 1000u);
+}
+
+TEST(CCryptedCarrier, HidingInAVocKeepsTheTerminatorThatEndsIt)
+{
+    // One sound block and its terminator (as sound tools write it), and two blocks that are
+    // joined into one when the file is rewritten: either way the carrier ends in the terminator.
+    // 6007 samples make the terminator the last byte of a whole unit, were it counted as one.
+    std::string terminated = makeVoc(6007) + std::string(1, '\0');
+    std::string twoBlocks = makeVoc(3000);
+    twoBlocks += std::string{'\x02', '\xBF', '\x0B', '\x00'} + patternData(3007, 3) + std::string(1, '\0');
+    for (const std::string& original : {terminated, twoBlocks}) {
+        TempFolder folder;
+        std::string path = folder.file("voice.voc");
+        writeFile(path, original);
+        const uint32_t capacity = capacityOf(path);
+        EXPECT_EQ(capacity, (32 + 6007 - 48) / 8 - 6);
+        std::string data = patternData(capacity, 5);
+        ASSERT_TRUE(writeStream(path, "pw", data));
+        std::string written = readFile(path);
+        ASSERT_EQ(written.size(), 32 + 6007 + 1u);
+        EXPECT_EQ(written.back(), '\0');
+        const uint32_t blockSize = uint8_t(written[27]) | uint8_t(written[28]) << 8 | uint8_t(written[29]) << 16;
+        EXPECT_EQ(blockSize, 6007 + 2u);
+        EXPECT_EQ(readStream(path, "pw"), data);
+    }
+}
+
+TEST(CCryptedCarrier, WorkingCopiesAreAnnouncedAndTheirEndIsToo)
+{
+    std::vector<std::pair<std::string, WorkingCopyEvent>> events;
+    SetWorkingCopyObserver([&](const std::string& path, WorkingCopyEvent event) { events.emplace_back(path, event); });
+    TempFolder folder;
+    std::string path = folder.file("picture.bmp");
+    writeFile(path, makeBitmap(24, 64, 40));
+
+    ASSERT_TRUE(writeStream(path, "pw", "finished"));
+    {
+        // Given up before the declared length was written: the copy is removed.
+        CCryptedCarrier carrier;
+        ASSERT_TRUE(carrier.Open(path, OpenMode::Write, {}, "pw", 100, true));
+        ASSERT_TRUE(carrier.Write("part", 4));
+        carrier.Close();
+    }
+    SetWorkingCopyObserver({});
+    ASSERT_EQ(events.size(), 4u);
+    for (size_t index = 0; index < events.size(); index += 2) {
+        EXPECT_EQ(events[index].second, WorkingCopyEvent::Created);
+        EXPECT_EQ(events[index + 1], std::make_pair(events[index].first, WorkingCopyEvent::Gone));
+        EXPECT_EQ(platform::parentFolder(events[index].first), folder.path());
+        EXPECT_EQ(platform::fileName(events[index].first).rfind(".VII_", 0), 0u);
+        EXPECT_FALSE(platform::exists(events[index].first));
+    }
+    EXPECT_EQ(readStream(path, "pw"), "finished");
 }
