@@ -162,6 +162,56 @@ TEST_F(SecureSpaceTest, FailedCloseKeepsTheGuardianEntry)
 
 // The whole guardian: an entry written for a work folder is run by "wiper --runonce", which
 // shreds the folder and leaves no entry behind.
+TEST_F(SecureSpaceTest, GuardianRunShredsWhatWasLeftBehindAndNothingElse)
+{
+    const std::string temporary = path("temp");
+    fs::create_directory(temporary);
+    const std::string smallFolder = CreateSecureSpace(temporary);
+    const std::string largeFolder = CreateSecureSpace(temporary);
+    writeFile(smallFolder + "/plain", "plain text");
+    writeFile(largeFolder + "/plain", std::string(5000, 'x'));
+    const std::string workingCopy = path(".VII_carrier");
+    writeFile(workingCopy, "carrier copy");
+    const std::string precious = path("precious");
+    writeFile(precious, "not a work file");
+    for (const std::string& guarded : {smallFolder, largeFolder, workingCopy, precious, path("VII_gone")})
+        ASSERT_TRUE(GuardFolder(m_store, guarded, Guard::On));
+    ASSERT_FALSE(m_store.setString(Hive::LocalMachine, platform::RUN_ONCE_KEY, "Other", "true").isError());
+
+    GuardianRunOptions options;
+    options.backgroundThreshold = 1000;
+    options.waitForBackground = true;
+    GuardianRunResult result = RunPendingGuardianEntries(m_store, options);
+    EXPECT_EQ(result.shredded, 3); // the small folder, the working copy, the one already gone
+    EXPECT_EQ(result.inBackground, 1);
+    EXPECT_EQ(result.failed, 0);
+    EXPECT_EQ(treeOf(temporary), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(workingCopy));
+    for (const std::string& gone : {smallFolder, largeFolder, workingCopy, path("VII_gone")})
+        EXPECT_EQ(guardianEntry(gone), std::nullopt) << gone;
+    // An entry for anything but a work name is the wiper's to run, as the command it is.
+    EXPECT_EQ(test::readFile(precious), "not a work file");
+    EXPECT_NE(guardianEntry(precious), std::nullopt);
+    EXPECT_EQ(m_store.getString(Hive::LocalMachine, platform::RUN_ONCE_KEY, "Other"), "true");
+    EXPECT_TRUE(m_ui.messageBoxes().empty());
+}
+
+TEST_F(SecureSpaceTest, GuardianRunLeavesWorkThatALiveProgramHolds)
+{
+    const std::string workingCopy = path(".VII_in_use");
+    writeFile(workingCopy, "carrier copy");
+    ASSERT_TRUE(GuardFile(m_store, workingCopy, Guard::On));
+    ASSERT_NE(guardianEntry(workingCopy), std::nullopt);
+
+    GuardianRunResult result = RunPendingGuardianEntries(m_store);
+    EXPECT_EQ(result.inUse, 1);
+    EXPECT_EQ(test::readFile(workingCopy), "carrier copy");
+    EXPECT_NE(guardianEntry(workingCopy), std::nullopt);
+
+    ASSERT_TRUE(GuardFile(m_store, workingCopy, Guard::Off));
+    EXPECT_EQ(guardianEntry(workingCopy), std::nullopt);
+}
+
 TEST_F(SecureSpaceTest, WiperRunsTheGuardedEntryAtTheNextStart)
 {
     const std::string wiper = DEVADIRE_WIPER_PATH;
