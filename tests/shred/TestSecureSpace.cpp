@@ -198,15 +198,23 @@ TEST_F(SecureSpaceTest, GuardianRunShredsWhatWasLeftBehindAndNothingElse)
 
 TEST_F(SecureSpaceTest, GuardianRunLeavesWorkThatALiveProgramHolds)
 {
+    CSecureSpace space(m_settings, m_store);
+    ASSERT_TRUE(space.Open({}, path("")));
+    writeFile(space.Folder() + "/plain", "in use");
+    ASSERT_NE(guardianEntry(space.Folder()), std::nullopt);
+
     const std::string workingCopy = path(".VII_in_use");
     writeFile(workingCopy, "carrier copy");
     ASSERT_TRUE(GuardFile(m_store, workingCopy, Guard::On));
     ASSERT_NE(guardianEntry(workingCopy), std::nullopt);
 
     GuardianRunResult result = RunPendingGuardianEntries(m_store);
-    EXPECT_EQ(result.inUse, 1);
+    EXPECT_EQ(result.inUse, 2);
     EXPECT_EQ(test::readFile(workingCopy), "carrier copy");
     EXPECT_NE(guardianEntry(workingCopy), std::nullopt);
+    EXPECT_EQ(test::readFile(space.Folder() + "/plain"), "in use");
+    EXPECT_NE(guardianEntry(space.Folder()), std::nullopt);
+    EXPECT_TRUE(space.CloseSecureSpace());
 
     ASSERT_TRUE(GuardFile(m_store, workingCopy, Guard::Off));
     EXPECT_EQ(guardianEntry(workingCopy), std::nullopt);
