@@ -141,6 +141,16 @@ bool CCryptedCarrier::Open(const std::string& path, OpenMode mode, EngineCallbac
         return Refuse(CARRIER_TOO_SMALL);
     }
 
+    // Only a regular file can be a container or carrier. A FIFO would block the first read, a
+    // device never end; a folder has no bytes at all. Checked before anything opens the path.
+    auto standing = platform::entryStatus(path, platform::FollowLinks::Yes);
+    if (!standing.isError()
+        && (standing.value().kind == platform::EntryKind::Folder
+            || standing.value().kind == platform::EntryKind::Other)) {
+        m_callback = std::move(callback);
+        return Refuse(CANNOT_OPEN);
+    }
+
     if (mode == OpenMode::Capacity && IsContainerPath()) {
         uint64_t space = platform::freeSpace32(path);
         if (platform::isRegularFile(path)) {

@@ -164,7 +164,10 @@ bool GuardFolder(platform::RegistryStore& store, const std::string& folder, Guar
     std::string wiper = FindWiper(store);
     if (wiper.empty())
         return false;
-    return !store.setString(platform::Hive::LocalMachine, platform::RUN_ONCE_KEY, name, GuardianCommand(wiper, folder))
+    // The next start may run in any folder: the entry names the path from the root.
+    const std::string absolute = !folder.empty() && folder[0] == '/' ? folder : platform::resolvedPath(folder);
+    return !store
+                .setString(platform::Hive::LocalMachine, platform::RUN_ONCE_KEY, name, GuardianCommand(wiper, absolute))
                 .isError();
 }
 

@@ -16,8 +16,7 @@ inline constexpr const char* GUARDIAN_VALUE_PREFIX = "DevadireDirectoryGuardian:
 inline constexpr const char* NO_REQUEST_ARGUMENT = "/noreq";
 // Names the wiper may have in the program folder, in the order they are looked for.
 inline constexpr const char* WIPER_EXECUTABLE_NAMES[] = {"wiper", "Wiper.exe"};
-// The value of the settings key that holds the program folder.
-inline constexpr const char* EXE_DIR_ENTRY = "ExeDir";
+using platform::EXE_DIR_ENTRY;
 
 enum class Guard {
     Off,

@@ -1,6 +1,7 @@
 #include "shred/Wiper.h"
 
 #include "platform/FileSystem.h"
+#include "platform/TerminalText.h"
 #include "shred/CWipeFile.h"
 #include "shred/ShredSafety.h"
 #include "shred/WiperMessages.h"
@@ -140,8 +141,8 @@ bool refusedAsProtected(const std::string& path, const WipeSettings& settings)
     ShredProtection protection = ShredProtectionOf(path);
     if (protection == ShredProtection::None)
         return false;
-    settings.ui().messageBox(ShredRefusalText(protection, settings.language, path), platform::MessageButtons::Ok,
-                             platform::MessageIcon::Error);
+    settings.ui().messageBox(ShredRefusalText(protection, settings.language, platform::EscapeForTerminal(path)),
+                             platform::MessageButtons::Ok, platform::MessageIcon::Error);
     return true;
 }
 

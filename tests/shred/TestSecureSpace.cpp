@@ -218,6 +218,14 @@ TEST_F(SecureSpaceTest, GuardianRunLeavesWorkThatALiveProgramHolds)
 
     ASSERT_TRUE(GuardFile(m_store, workingCopy, Guard::Off));
     EXPECT_EQ(guardianEntry(workingCopy), std::nullopt);
+
+    // A relative name is registered from the root: the next start may run anywhere.
+    const fs::path here = fs::current_path();
+    fs::current_path(m_temp.path());
+    ASSERT_TRUE(GuardFile(m_store, ".VII_in_use", Guard::On));
+    fs::current_path(here);
+    EXPECT_EQ(guardianEntry(workingCopy), m_programFolder + "wiper " + workingCopy + " /noreq");
+    ASSERT_TRUE(GuardFile(m_store, ".VII_in_use", Guard::Off));
 }
 
 TEST_F(SecureSpaceTest, WiperRunsTheGuardedEntryAtTheNextStart)
