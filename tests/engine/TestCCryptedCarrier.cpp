@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -360,4 +362,79 @@ TEST(CCryptedCarrier, WorkingCopiesAreAnnouncedAndTheirEndIsToo)
         EXPECT_FALSE(platform::exists(events[index].first));
     }
     EXPECT_EQ(readStream(path, "pw"), "finished");
+}
+
+namespace {
+
+// The bytes a write changed, as "offset value" lines in hexadecimal.
+std::string changedBytes(const std::string& before, const std::string& after)
+{
+    std::string lines;
+    char line[32];
+    for (size_t index = 0; index < after.size(); ++index) {
+        if (before[index] == after[index])
+            continue;
+        std::snprintf(line, sizeof line, "%zx %02x\n", index,
+                      static_cast<unsigned>(static_cast<uint8_t>(after[index])));
+        lines += line;
+    }
+    return lines;
+}
+
+std::string applyChanges(std::string bytes, const std::string& lines)
+{
+    size_t at = 0;
+    while (at < lines.size()) {
+        size_t end = lines.find('\n', at);
+        unsigned long offset = 0;
+        unsigned value = 0;
+        if (std::sscanf(lines.c_str() + at, "%lx %x", &offset, &value) == 2 && offset < bytes.size())
+            bytes[offset] = static_cast<char>(value);
+        at = end == std::string::npos ? lines.size() : end + 1;
+    }
+    return bytes;
+}
+
+} // namespace
+
+// Stored answers fix where the hidden bits go at a spread above 1, where the choosing keystream
+// picks a unit in each cell: a changed position key, cell size or bit order breaks every carrier
+// written before. After a deliberate change of the embedding, DEVADIRE_REGENERATE_FIXTURES=1
+// writes the files anew (and the change must keep old carriers readable some other way).
+TEST(CCryptedCarrier, EmbeddedBytesAtASpreadAboveOneMatchStoredAnswers)
+{
+    struct Case
+    {
+        const char* fixture;
+        const char* name;
+        std::string carrier;
+        uint32_t spread;
+    };
+    const Case cases[] = {
+        {"embedded_bmp24_spread47.txt", "picture.bmp", makeBitmap(24, 64, 40), 47},
+        {"embedded_wav16_spread49.txt", "sound.wav", makeWav(16, 1, 16000), 49},
+    };
+    const std::string data = "spread above one!!!!";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        TempFolder folder;
+        const std::string path = folder.file(c.name);
+        writeFile(path, c.carrier);
+        ASSERT_TRUE(writeStream(path, "fixed password", data));
+        {
+            CCryptedCarrier reader;
+            ASSERT_TRUE(reader.Open(path, OpenMode::Read, {}, "fixed password", LENGTH_NOT_GIVEN, true));
+            EXPECT_EQ(reader.Spread(), c.spread);
+        }
+        const std::string fixture = std::string(DEVADIRE_TEST_DATA) + "/engine/" + c.fixture;
+        const std::string changes = changedBytes(c.carrier, readFile(path));
+        if (std::getenv("DEVADIRE_REGENERATE_FIXTURES"))
+            writeFile(fixture, changes);
+        const std::string stored = readFile(fixture);
+        ASSERT_FALSE(stored.empty());
+        EXPECT_EQ(changes, stored);
+        // A carrier written by the stored answer reads back.
+        writeFile(path, applyChanges(c.carrier, stored));
+        EXPECT_EQ(readStream(path, "fixed password"), data);
+    }
 }
