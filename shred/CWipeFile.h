@@ -74,6 +74,7 @@ private:
 
     PassResult runPass(WipePhase phase);
     bool tellProgress();
+    void tellStep(WipeFileStep step, uint64_t bytes);
     void show(WiperMessage message);
 
     WipeSettings m_settings;

@@ -97,6 +97,29 @@ TEST_F(WipeFileTest, ChunksFollowTheClusterRoundedLength)
     EXPECT_TRUE(m_ui.messageBoxes().empty());
 }
 
+TEST_F(WipeFileTest, EachPassReachesTheDiskBeforeTheNextBegins)
+{
+    // 20000 bytes: two chunks per pass (16384 + 4096 up to the cluster boundary).
+    writeFile(path("secret"), std::string(20000, 's'));
+    std::vector<std::string> steps;
+    m_settings.fileStep = [&](WipeFileStep step, WipePhase phase, uint64_t bytes) {
+        const char* name = step == WipeFileStep::Write ? "write" : step == WipeFileStep::Sync ? "sync" : "truncate";
+        steps.push_back(std::to_string(static_cast<int>(phase)) + " " + name
+                        + (step == WipeFileStep::Write ? " " + std::to_string(bytes) : ""));
+    };
+    CWipeFile file(m_settings);
+    ASSERT_TRUE(file.Prepare(path("secret"), {}));
+    ASSERT_TRUE(file.Wipe());
+    const std::vector<std::string> expected = {
+        "4 write 16384", "4 write 4096", "4 sync", // 0xFF
+        "5 write 16384", "5 write 4096", "5 sync", // 0x00
+        "6 write 16384", "6 write 4096", "6 sync", // random bytes
+        "6 truncate",    "6 sync",
+    };
+    EXPECT_EQ(steps, expected);
+    EXPECT_TRUE(file.Finish());
+}
+
 TEST_F(WipeFileTest, StepsOutOfOrderLeaveTheFileAlone)
 {
     const std::string file = path("one");
