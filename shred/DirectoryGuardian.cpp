@@ -10,8 +10,6 @@
 #include <cerrno>
 #include <map>
 #include <mutex>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace devadire {
@@ -94,31 +92,19 @@ bool shredQuietly(platform::RegistryStore& store, PendingWork& work)
 }
 
 // Shreds `works` in a child process. The child inherits the locks, so the work stays marked as
-// owned until it is done. Without `wait` the child is detached (it is reparented and never
-// becomes a zombie of the caller).
+// owned until it is done.
 bool shredInBackground(platform::RegistryStore& store, std::vector<PendingWork>& works, bool wait)
 {
-    pid_t child = ::fork();
-    if (child < 0) {
+    auto shredAll = [&] {
         bool all = true;
         for (PendingWork& work : works)
             all = shredQuietly(store, work) && all;
         return all;
-    }
-    if (child == 0) {
-        if (!wait) {
-            ::setsid();
-            pid_t worker = ::fork();
-            if (worker != 0)
-                ::_exit(0);
-        }
-        for (PendingWork& work : works)
-            (void)shredQuietly(store, work);
-        ::_exit(0);
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
-    return true;
+    };
+    if (platform::runInChildProcess([&] { (void)shredAll(); },
+                                    wait ? platform::ProcessWait::UntilExit : platform::ProcessWait::Detach))
+        return true;
+    return shredAll();
 }
 
 } // namespace
