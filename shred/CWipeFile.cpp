@@ -104,8 +104,8 @@ bool CWipeFile::Prepare(const std::string& path, WipeProgress progress)
 
 void CWipeFile::tellStep(WipeFileStep step, uint64_t bytes)
 {
-    if (m_settings.fileStep)
-        m_settings.fileStep(step, m_phase, bytes);
+    if (m_stepObserver)
+        m_stepObserver(step, m_phase, bytes);
 }
 
 CWipeFile::PassResult CWipeFile::runPass(WipePhase phase)

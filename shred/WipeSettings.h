@@ -31,14 +31,6 @@ enum class RemovedEntry {
     Folder, // renamed and removed after everything in it
 };
 
-// What the wiper did to a file's content, in order (for tests that check that each pass reaches
-// the disk before the next).
-enum class WipeFileStep {
-    Write, // a chunk of the pass was written
-    Sync, // the file was forced to the disk
-    Truncate, // the file was cut to 0 bytes
-};
-
 // How the wiper reports and what it is told about its surroundings. The defaults suit the
 // program; tests set the cluster size and watch removals.
 struct WipeSettings
@@ -52,9 +44,6 @@ struct WipeSettings
     uint32_t clusterSize = 0;
     // Told with the original path each time an entry is gone from the disk.
     std::function<void(const std::string& path, RemovedEntry kind)> removed;
-    // Told after each successful write, sync and truncation of a file's content, with the pass
-    // and the bytes written (0 for the others). Empty in the program.
-    std::function<void(WipeFileStep step, WipePhase phase, uint64_t bytes)> fileStep;
 
     platform::IUserInterface& ui() const { return userInterface ? *userInterface : platform::currentUserInterface(); }
 };

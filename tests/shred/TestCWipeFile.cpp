@@ -102,12 +102,12 @@ TEST_F(WipeFileTest, EachPassReachesTheDiskBeforeTheNextBegins)
     // 20000 bytes: two chunks per pass (16384 + 4096 up to the cluster boundary).
     writeFile(path("secret"), std::string(20000, 's'));
     std::vector<std::string> steps;
-    m_settings.fileStep = [&](WipeFileStep step, WipePhase phase, uint64_t bytes) {
+    CWipeFile file(m_settings);
+    file.ObserveSteps([&](WipeFileStep step, WipePhase phase, uint64_t bytes) {
         const char* name = step == WipeFileStep::Write ? "write" : step == WipeFileStep::Sync ? "sync" : "truncate";
         steps.push_back(std::to_string(static_cast<int>(phase)) + " " + name
                         + (step == WipeFileStep::Write ? " " + std::to_string(bytes) : ""));
-    };
-    CWipeFile file(m_settings);
+    });
     ASSERT_TRUE(file.Prepare(path("secret"), {}));
     ASSERT_TRUE(file.Wipe());
     const std::vector<std::string> expected = {
