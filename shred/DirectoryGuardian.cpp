@@ -77,11 +77,8 @@ uint64_t treeSize(const std::string& path)
     return total;
 }
 
-bool shredQuietly(platform::RegistryStore& store, PendingWork& work)
+bool shredQuietly(platform::RegistryStore& store, const PendingWork& work)
 {
-    // The wiper locks a file itself while it overwrites it, and would find this lock in its way.
-    if (!platform::isDirectory(work.path))
-        work.lock.release();
     platform::SilentUserInterface silent;
     WipeSettings settings;
     settings.userInterface = &silent;
@@ -97,7 +94,7 @@ bool shredInBackground(platform::RegistryStore& store, std::vector<PendingWork>&
 {
     auto shredAll = [&] {
         bool all = true;
-        for (PendingWork& work : works)
+        for (const PendingWork& work : works)
             all = shredQuietly(store, work) && all;
         return all;
     };
@@ -214,6 +211,11 @@ GuardianRunResult RunPendingGuardianEntries(platform::RegistryStore& store, cons
             continue;
         }
         work.lock = lock.releaseValue();
+        // The wiper locks a file itself while it overwrites it, and would find this lock (and
+        // any copy a background process inherits) in its way. A dead owner cannot come back for
+        // its file, so the test was enough; a folder stays locked until it is gone.
+        if (!platform::isDirectory(work.path))
+            work.lock.release();
         const uint64_t size = treeSize(work.path);
         if (size > options.backgroundThreshold) {
             background.push_back(std::move(work));

@@ -4,9 +4,11 @@
 #include "tests/support/TempFolder.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -247,13 +249,34 @@ TEST_F(RegistryStoreTest, FailedWriteLeavesTheOldStoreIntact)
     ASSERT_FALSE(m_store.setString(CU, SETTINGS_KEY, "ExeDir", "/old/").isError());
     const std::string before = readFile(m_store.hivePath(CU));
 
-    // The temporary file cannot be created where a folder stands in its way.
-    ASSERT_TRUE(std::filesystem::create_directory(m_store.hivePath(CU) + ".tmp"));
+    auto entries = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> filesBefore = entries();
+
+    // The disk fills up part-way: writes beyond 8 bytes fail (EFBIG) while the limit holds.
+    struct rlimit saved
+    {
+    };
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tight = saved;
+    tight.rlim_cur = 8;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
     auto written = m_store.setString(CU, SETTINGS_KEY, "ExeDir", "/new/");
+    bool profileWritten = m_store.WriteProfileInt(SETTINGS_SECTION, "UseSmartCard", 0);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    std::signal(SIGXFSZ, previousHandler);
+
     ASSERT_TRUE(written.isError());
-    EXPECT_FALSE(m_store.WriteProfileInt(SETTINGS_SECTION, "UseSmartCard", 0));
+    EXPECT_FALSE(profileWritten);
     EXPECT_EQ(m_store.takeProblems().size(), 1u);
     EXPECT_EQ(readFile(m_store.hivePath(CU)), before);
+    EXPECT_EQ(entries(), filesBefore) << "no temporary file is left";
     EXPECT_EQ(m_store.getString(CU, SETTINGS_KEY, "ExeDir"), "/old/");
     EXPECT_TRUE(damagedCopies(m_folder).empty());
 }

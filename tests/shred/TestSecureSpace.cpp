@@ -171,7 +171,7 @@ TEST_F(SecureSpaceTest, GuardianRunShredsWhatWasLeftBehindAndNothingElse)
     writeFile(smallFolder + "/plain", "plain text");
     writeFile(largeFolder + "/plain", std::string(5000, 'x'));
     const std::string workingCopy = path(".VII_carrier");
-    writeFile(workingCopy, "carrier copy");
+    writeFile(workingCopy, std::string(3000, 'c'));
     const std::string precious = path("precious");
     writeFile(precious, "not a work file");
     for (const std::string& guarded : {smallFolder, largeFolder, workingCopy, precious, path("VII_gone")})
@@ -182,8 +182,8 @@ TEST_F(SecureSpaceTest, GuardianRunShredsWhatWasLeftBehindAndNothingElse)
     options.backgroundThreshold = 1000;
     options.waitForBackground = true;
     GuardianRunResult result = RunPendingGuardianEntries(m_store, options);
-    EXPECT_EQ(result.shredded, 3); // the small folder, the working copy, the one already gone
-    EXPECT_EQ(result.inBackground, 1);
+    EXPECT_EQ(result.shredded, 2); // the small folder and the one already gone
+    EXPECT_EQ(result.inBackground, 2); // the large folder and the working copy
     EXPECT_EQ(result.failed, 0);
     EXPECT_EQ(treeOf(temporary), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(workingCopy));
