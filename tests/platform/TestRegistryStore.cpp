@@ -1,14 +1,13 @@
 #include "platform/RegistryStore.h"
 
 #include "platform/File.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempFolder.h"
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -259,18 +258,14 @@ TEST_F(RegistryStoreTest, FailedWriteLeavesTheOldStoreIntact)
     const std::vector<std::string> filesBefore = entries();
 
     // The disk fills up part-way: writes beyond 8 bytes fail (EFBIG) while the limit holds.
-    struct rlimit saved
+    ErrorOr<void> written;
+    bool profileWritten = true;
     {
-    };
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit tight = saved;
-    tight.rlim_cur = 8;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
-    auto written = m_store.setString(CU, SETTINGS_KEY, "ExeDir", "/new/");
-    bool profileWritten = m_store.WriteProfileInt(SETTINGS_SECTION, "UseSmartCard", 0);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
-    std::signal(SIGXFSZ, previousHandler);
+        test::FileSizeLimit full(8);
+        ASSERT_TRUE(full.active());
+        written = m_store.setString(CU, SETTINGS_KEY, "ExeDir", "/new/");
+        profileWritten = m_store.WriteProfileInt(SETTINGS_SECTION, "UseSmartCard", 0);
+    }
 
     ASSERT_TRUE(written.isError());
     EXPECT_FALSE(profileWritten);

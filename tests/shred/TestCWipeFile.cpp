@@ -2,11 +2,10 @@
 
 #include "ShredFixture.h"
 #include "shred/Wiper.h"
+#include "tests/support/FileSizeLimit.h"
 
-#include <csignal>
 #include <filesystem>
 #include <map>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace devadire;
@@ -168,17 +167,12 @@ TEST_F(WipeFileTest, WriteErrorEndsTheWipe)
 {
     const std::string file = path("too-big");
     writeFile(file, std::string(40000, 'x'));
-    struct rlimit previous
+    bool wiped = true;
     {
-    };
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = previous;
-    limited.rlim_cur = 8192;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    bool wiped = WipeFile(file, {}, m_settings);
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+        test::FileSizeLimit full(8192);
+        ASSERT_TRUE(full.active());
+        wiped = WipeFile(file, {}, m_settings);
+    }
 
     EXPECT_FALSE(wiped);
     EXPECT_EQ(shownCodes(), (std::vector<std::string>{"SHFL0002", "SAPI0004"}));
