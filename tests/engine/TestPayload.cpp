@@ -199,6 +199,11 @@ TEST(Payload, HostileOrDamagedPayloadsAreRefused)
         {"size never reached", fileRecord("f", 4000000000u, piece("abc"))},
         {"same path twice", fileRecord("f", 1, piece("a")) + fileRecord("f", 1, piece("b"))},
         {"unknown record too long", le32(9) + le32(1000000)},
+        // A stated tree size near 4 GiB: no allocation of it, and no wrap of size + head.
+        {"tree size 0xFFFFFFF0",
+         le32(RECORD_TREE) + treeRecord(CValueNode()).substr(0, 4) + le32(0xFFFFFFF0u) + std::string(20, 't')},
+        {"tree size 0xFFFFFFFC",
+         le32(RECORD_TREE) + treeRecord(CValueNode()).substr(0, 4) + le32(0xFFFFFFFCu) + std::string(20, 't')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
