@@ -41,6 +41,13 @@ const EngineText TEXTS[ENGINE_MESSAGE_COUNT] = {
      "Mindestens eine Datei ist 4 GB oder größer und kann nicht gespeichert werden. Es wurde nichts geschrieben."},
     {"The data could not be written completely. The file has been left as it was.",
      "Die Daten konnten nicht vollständig geschrieben werden. Die Datei wurde nicht verändert."},
+    {"At least one file name would not come back the same when the file is opened. Nothing has been written.",
+     "Mindestens ein Dateiname käme beim Öffnen nicht unverändert zurück. Es wurde nichts geschrieben."},
+    {"Another program is writing the file. The file has been left as it was.",
+     "Ein anderes Programm schreibt gerade die Datei. Die Datei wurde nicht verändert."},
+    {"The file was written but does not read back as written. Keep the original files.",
+     "Die Datei wurde geschrieben, lässt sich aber nicht wie geschrieben zurücklesen. Bewahren Sie die "
+     "Originaldateien auf."},
 };
 
 int MessageForCode(int32_t code)
@@ -62,6 +69,12 @@ int MessageForCode(int32_t code)
         return 18;
     case DocumentResult::WRITE_FAILED:
         return 19;
+    case DocumentResult::UNSTORABLE_NAME:
+        return 20;
+    case DocumentResult::TARGET_BUSY:
+        return 21;
+    case DocumentResult::NOT_READ_BACK:
+        return 22;
     default:
         return 9;
     }

@@ -9,7 +9,7 @@
 
 namespace devadire {
 
-inline constexpr int ENGINE_MESSAGE_COUNT = 19;
+inline constexpr int ENGINE_MESSAGE_COUNT = 22;
 
 // The engine's own message table, 1..ENGINE_MESSAGE_COUNT, in English or German; empty for any
 // other number or language.

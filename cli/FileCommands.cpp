@@ -67,7 +67,9 @@ int RunPasswd(const std::vector<std::string>& words)
     CDevadireDoc::SaveRequest request;
     request.kind = document.Kind();
     request.target = document.TargetPath();
-    return session.Report(document.Save(request));
+    request.cancelled = [] { return platform::interruptRequested(); };
+    int saved = session.Report(document.Save(request));
+    return session.Interrupted() ? EXIT_INTERRUPTED : saved;
 }
 
 int RunCapacity(const std::vector<std::string>& words)

@@ -231,6 +231,8 @@ int32_t CDevadireDoc::Save(const SaveRequest& request)
 {
     RestoreGuard guard(*this);
     m_failedPath.clear();
+    m_nameProblems.clear();
+    m_problem.clear();
     if (!EnsureWorkFolder())
         return NO_TEMPORARY;
     std::string target = request.target.value_or(m_targetPath);
@@ -252,6 +254,8 @@ int32_t CDevadireDoc::Save(const SaveRequest& request)
     store.target = target;
     store.temporaryCopy = request.target ? std::string() : m_tempCopyPath;
     store.password = request.password.str().empty() ? m_password : request.password;
+    store.sources = {PayloadRoot{WorkFolder(), ""}};
+    store.cancelled = request.cancelled;
     bool wasModified = m_tree.IsModified();
     m_tree.SetModified(false);
     StoreOutcome stored = StorePayload(
@@ -260,6 +264,8 @@ int32_t CDevadireDoc::Save(const SaveRequest& request)
     if (stored.result != OK) {
         m_tree.SetModified(wasModified);
         m_failedPath = stored.failedPath;
+        m_nameProblems = std::move(stored.names);
+        m_problem = std::move(stored.problem);
         return stored.result;
     }
 

@@ -5,6 +5,7 @@
 #include "engine/DocumentResult.h"
 #include "engine/EngineCallback.h"
 #include "engine/Payload.h"
+#include "engine/StoredNames.h"
 #include "platform/Wipe.h"
 #include "values/CValueNode.h"
 
@@ -66,6 +67,7 @@ public:
         DocumentKind kind = DocumentKind::Container;
         std::optional<std::string> target; // none: the open file (or, for a carrier, the chooser's pick)
         SecretString password; // empty: the document's own password
+        std::function<bool()> cancelled; // asked before every piece; true stops the save
     };
     [[nodiscard]] int32_t Save(const SaveRequest& request);
 
@@ -100,6 +102,10 @@ public:
     uint64_t BytesOut() const { return m_bytesOut; }
     // The path of the last file that made an operation fail, for messages.
     const std::string& FailedPath() const { return m_failedPath; }
+    // After UNSTORABLE_NAME: the names of the working folder that would not come back the same.
+    const std::vector<NameCheck>& NameProblems() const { return m_nameProblems; }
+    // After TARGET_BUSY: why the target could not be locked.
+    const std::string& Problem() const { return m_problem; }
 
 private:
     // What a failed operation puts back.
@@ -139,6 +145,8 @@ private:
     uint64_t m_bytesIn = 0;
     uint64_t m_bytesOut = 0;
     std::string m_failedPath;
+    std::vector<NameCheck> m_nameProblems;
+    std::string m_problem;
 };
 
 } // namespace devadire

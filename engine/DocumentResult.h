@@ -19,6 +19,9 @@ inline constexpr int32_t UNKNOWN = 9;
 inline constexpr int32_t CARRIER_NOT_READY = 10;
 inline constexpr int32_t FILE_TOO_LARGE = 11; // a file of 4 GiB or more cannot be stored
 inline constexpr int32_t WRITE_FAILED = 12; // the target could not be written; it is unchanged
+inline constexpr int32_t UNSTORABLE_NAME = 13; // a name would not come back the same; nothing written
+inline constexpr int32_t TARGET_BUSY = 14; // another program is writing the target; it is unchanged
+inline constexpr int32_t NOT_READ_BACK = 15; // the written file does not read back as written
 } // namespace DocumentResult
 
 } // namespace devadire

@@ -97,13 +97,13 @@ done
 sox "$work/carrier.voc" -n stat > /dev/null 2>&1 || fail "sox no longer reads the VOC"
 [ "$(wc -l < "$work/carrier.txt")" -eq 400 ] || fail "the text carrier changed its lines"
 
-# A hide killed part-way leaves its working folder and the carrier's working copy; the next
-# start of the tool shreds both. The process is watched until both exist, then killed.
+# A hide killed part-way leaves the carrier's working copy (and a working folder, where the store
+# used one); the next start of the tool shreds them. The process is watched until the copy exists, then killed.
 head -c 3000000 /dev/urandom > "$work/large.bin"
 convert -size 3000x3000 xc:gray -type TrueColor BMP3:"$work/big.bmp"
 cp "$work/big.bmp" "$work/big.before"
 # Started from the carrier's folder, so that the working copy has a relative name.
-(cd "$work" && exec "$cli" hide large.bin --carrier big.bmp "${p[@]}" > /dev/null 2>&1) &
+(cd "$work" && exec "$cli" hide large.bin --carrier big.bmp "${p[@]}" > /dev/null 2> "$work/hide.err") &
 pid=$!
 # The working copy is registered right after it is made, so it is looked for once it has content.
 copy_written() {
@@ -113,12 +113,13 @@ copy_written() {
 }
 both=no
 for _ in $(seq 1 5000); do
-    if compgen -G "$TMPDIR/VII_*" > /dev/null && copy_written; then
+    if copy_written; then
         kill -STOP "$pid"
         both=yes
         break
     fi
     kill -0 "$pid" 2> /dev/null || break
+    sleep 0.01
 done
 if [ "$both" = yes ]; then
     grep -Eq '^Max core file size +0 +0 ' "/proc/$pid/limits" || fail "core dumps are not off: $(grep core "/proc/$pid/limits")"
@@ -138,7 +139,7 @@ if [ "$both" = yes ]; then
     cmp -s "$work/big.bmp" "$work/big.before" || fail "the carrier changed although the hide was killed"
 else
     wait "$pid"
-    fail "the hide ended before its working files could be seen"
+    fail "the hide ended before its working copy could be seen: $(cat "$work/hide.err")"
 fi
 
 finish "cli.safety"
