@@ -81,17 +81,22 @@ diff -r "$work/$winner" "$work/restored/$winner" > /dev/null || fail "the surviv
 if [ "$winner" = one ]; then winner_code=$code1; else winner_code=$code2; fi
 [ "$winner_code" -eq 0 ] || fail "the payload that stayed is from a hide that failed"
 
-# An interrupt during a save stops it: exit 130, the old container as it was, nothing left.
+# An interrupt during a save stops it: exit 130, the old container as it was, no temporary file
+# and no working folder left. encrypt writes straight from the files, passwd through a working
+# folder; each is signalled once the new container has begun to grow.
 mkdir "$work/big"
 head -c 150000000 /dev/urandom > "$work/big/data"
+printf 'newer\n' > "$work/pw.new"
+"$cli" encrypt "$work/big" -o "$work/large.vef" "${p[@]}" > /dev/null
 echo small > "$work/small"
 "$cli" encrypt "$work/small" -o "$work/box.vef" "${p[@]}" > /dev/null
 cp "$work/box.vef" "$work/box.before"
-for signal in INT TERM HUP; do
-    "$cli" encrypt "$work/big" -o "$work/box.vef" --force "${p[@]}" > "$work/out" 2> /dev/null &
+cp "$work/large.vef" "$work/large.before"
+while IFS='|' read -r signal target command; do
+    eval "set -- $command"
+    "$cli" "$@" "${p[@]}" > "$work/out" 2> /dev/null &
     pid=$!
-    # Signalled once the new container has begun to grow.
-    for _ in $(seq 1 3000); do
+    for _ in $(seq 1 6000); do
         copy="$(compgen -G "$work/.VII_*" | head -n 1)"
         [ -n "$copy" ] && [ -s "$copy" ] && break
         kill -0 "$pid" 2> /dev/null || break
@@ -99,13 +104,19 @@ for signal in INT TERM HUP; do
     done
     kill -"$signal" "$pid"
     wait "$pid"
-    expect_code 130 $? "encrypt stopped by SIG$signal"
-    cmp -s "$work/box.vef" "$work/box.before" || fail "SIG$signal: the old container changed"
-    if compgen -G "$work/.VII_*" > /dev/null; then fail "SIG$signal: a temporary container is left"; fi
-    if compgen -G "$TMPDIR/VII_*" > /dev/null; then fail "SIG$signal: a working folder is left"; fi
-    grep -q Encrypted "$work/out" && fail "SIG$signal: success was reported"
-done
-rm -rf "$work/big"
+    expect_code 130 $? "$1 stopped by SIG$signal"
+    cmp -s "$work/$target.vef" "$work/$target.before" || fail "$1, SIG$signal: the old container changed"
+    if compgen -G "$work/.VII_*" > /dev/null; then fail "$1, SIG$signal: a temporary container is left"; fi
+    if compgen -G "$TMPDIR/VII_*" > /dev/null; then fail "$1, SIG$signal: a working folder is left"; fi
+    [ ! -s "$work/out" ] || fail "$1, SIG$signal: reported $(cat "$work/out")"
+done << ROWS
+INT|box|encrypt "$work/big" -o "$work/box.vef" --force
+TERM|box|encrypt "$work/big" -o "$work/box.vef" --force
+HUP|box|encrypt "$work/big" -o "$work/box.vef" --force
+INT|large|passwd "$work/large.vef" --new-password-file "$work/pw.new"
+TERM|large|passwd "$work/large.vef" --new-password-file "$work/pw.new"
+ROWS
+rm -rf "$work/big" "$work/large.vef" "$work/large.before"
 
 # A full disk during open: the destination stays as it was. The file-size limit stands in for
 # the full disk; its signal is ignored, so writes fail as they would on a full disk.
