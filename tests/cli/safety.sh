@@ -112,13 +112,13 @@ copy_written() {
     return 1
 }
 both=no
-for _ in $(seq 1 5000); do
+deadline=$((SECONDS + 120)) # a busy machine may take long to start the hide
+while [ "$SECONDS" -lt "$deadline" ] && kill -0 "$pid" 2> /dev/null; do
     if compgen -G "$TMPDIR/VII_*" > /dev/null && copy_written; then
         kill -STOP "$pid"
         both=yes
         break
     fi
-    kill -0 "$pid" 2> /dev/null || break
 done
 if [ "$both" = yes ]; then
     grep -Eq '^Max core file size +0 +0 ' "/proc/$pid/limits" || fail "core dumps are not off: $(grep core "/proc/$pid/limits")"
