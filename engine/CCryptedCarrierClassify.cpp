@@ -202,6 +202,9 @@ bool CCryptedCarrier::ConvertBitmap()
     Notify(EngineKind::SLOW_STEP, 0, 0);
     if (result != 0)
         return Refuse(CONVERSION_FAILED);
+    // The converted picture is a new file under the working copy's name.
+    if (m_dataPath == m_workPath)
+        NotifyWorkingCopy(m_workPath, WorkingCopyEvent::Created);
     return AcceptDetectResult(OpenMode::Write, DetectCarrierType(OpenMode::Write, false));
 }
 

@@ -6,7 +6,7 @@
 namespace devadire {
 
 enum class WorkingCopyEvent {
-    Created, // a working copy now exists at the path
+    Created, // a working copy now exists at the path (again, when a new file replaced it)
     Gone, // it was renamed into place or removed
 };
 

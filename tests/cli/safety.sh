@@ -98,7 +98,8 @@ sox "$work/carrier.voc" -n stat > /dev/null 2>&1 || fail "sox no longer reads th
 [ "$(wc -l < "$work/carrier.txt")" -eq 400 ] || fail "the text carrier changed its lines"
 
 # A hide killed part-way leaves the carrier's working copy (and a working folder, where the store
-# used one); the next start of the tool shreds them. The process is watched until the copy exists, then killed.
+# used one); the next start of the tool shreds them. The process is watched until the copy
+# exists, then killed.
 head -c 3000000 /dev/urandom > "$work/large.bin"
 convert -size 3000x3000 xc:gray -type TrueColor BMP3:"$work/big.bmp"
 cp "$work/big.bmp" "$work/big.before"
@@ -111,17 +112,17 @@ copy_written() {
     for copy in "$work"/.VII_*; do [ -s "$copy" ] && return 0; done
     return 1
 }
-both=no
-for _ in $(seq 1 5000); do
+copy=no
+deadline=$((SECONDS + 120)) # a busy machine may take long to start the hide
+while [ "$SECONDS" -lt "$deadline" ] && kill -0 "$pid" 2> /dev/null; do
     if copy_written; then
         kill -STOP "$pid"
-        both=yes
+        copy=yes
         break
     fi
-    kill -0 "$pid" 2> /dev/null || break
     sleep 0.01
 done
-if [ "$both" = yes ]; then
+if [ "$copy" = yes ]; then
     grep -Eq '^Max core file size +0 +0 ' "/proc/$pid/limits" || fail "core dumps are not off: $(grep core "/proc/$pid/limits")"
     kill -KILL "$pid"
     wait "$pid" 2> /dev/null

@@ -352,8 +352,17 @@ TEST(CCryptedCarrier, WorkingCopiesAreAnnouncedAndTheirEndIsToo)
         ASSERT_TRUE(carrier.Write("part", 4));
         carrier.Close();
     }
+    // An 8-bit picture converted to 24 bits in its working copy: the copy is a new file then.
+    std::string palette = folder.file("palette.bmp");
+    writeFile(palette, makeBitmap(8, 128, 80));
+    Recorder converting;
+    converting.answers = {ANSWER_YES};
+    ASSERT_TRUE(writeStream(palette, "pw", "converted", &converting));
     SetWorkingCopyObserver({});
-    ASSERT_EQ(events.size(), 4u);
+    ASSERT_EQ(events.size(), 7u);
+    EXPECT_EQ(events[5], std::make_pair(events[4].first, WorkingCopyEvent::Created));
+    EXPECT_EQ(events[6], std::make_pair(events[4].first, WorkingCopyEvent::Gone));
+    events.resize(4);
     for (size_t index = 0; index < events.size(); index += 2) {
         EXPECT_EQ(events[index].second, WorkingCopyEvent::Created);
         EXPECT_EQ(events[index + 1], std::make_pair(events[index].first, WorkingCopyEvent::Gone));
