@@ -179,15 +179,14 @@ TEST(SinglePass, FileThatDoesNotReadBackIsReported)
     request.target = files.file("claimed.vef");
     request.password = SecretString("pw");
     CValueNode tree;
-    StoreOutcome outcome = StorePayload(
-        request,
-        [&](IPayloadSink& sink) {
-            TempFolder empty;
-            PayloadOutcome written = WritePayload(sink, tree, empty.path());
-            written.files = 1;
-            return written;
-        },
-        components.set, components.ui, {});
+    StoreOutcome outcome = StorePayload(request,
+                                        [&](IPayloadSink& sink) {
+                                            TempFolder empty;
+                                            PayloadOutcome written = WritePayload(sink, tree, empty.path());
+                                            written.files = 1;
+                                            return written;
+                                        },
+                                        components.set, components.ui, {});
     EXPECT_EQ(outcome.result, DocumentResult::NOT_READ_BACK);
     EXPECT_EQ(outcome.failedPath, request.target);
 }
