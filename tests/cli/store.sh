@@ -138,4 +138,29 @@ expect_code 0 $? "open into a link to a folder"
 cmp -s "$work/full/b-small" "$work/real-dest/b-small" || fail "open through a link: $(cat "$work/err")"
 [ -L "$work/dest-link" ] || fail "the link was replaced"
 
+# A container made elsewhere may hold names with control characters: list shows them as escapes,
+# one line per file, never raw. The payload is written by hand: file records of size 0, then the
+# end marker.
+record() { # name
+    printf '\x02\x00\x00\x00'
+    printf "\\x$(printf %02x "${#1}")"
+    printf '%s' "$1"
+    printf '\x00\x00\x00\x00\x00\xca\x9a\x3b\x00\xca\x9a\x3b\x00\x00\x00\x00\x20'
+}
+{
+    record $'evil\e]0;owned\a'
+    record $'forged\n           0  2001-01-01 00:00  -  fake'
+    record $'carriage\rreturn'
+    printf '\x00\x00\x00\x00'
+} > "$work/hostile.payload"
+"$cli" stream write "$work/hostile.vef" "${p[@]}" < "$work/hostile.payload"
+expect_code 0 $? "stream write of a hand-made payload"
+"$cli" list "$work/hostile.vef" "${p[@]}" > "$work/listing"
+expect_code 0 $? "list of names with control characters"
+[ "$(wc -l < "$work/listing")" -eq 4 ] || fail "list lines were forged: $(cat -v "$work/listing")"
+grep -q 'evil\\x1b\]0;owned\\x07$' "$work/listing" || fail "escape: $(cat -v "$work/listing")"
+grep -q 'forged\\x0a  ' "$work/listing" || fail "line feed: $(cat -v "$work/listing")"
+grep -q 'carriage\\x0dreturn$' "$work/listing" || fail "carriage return: $(cat -v "$work/listing")"
+if LC_ALL=C grep -q $'[\e\r\a]' "$work/listing"; then fail "a control character reached the terminal"; fi
+
 finish "cli.store"
