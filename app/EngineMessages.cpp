@@ -47,6 +47,13 @@ const EngineText TEXTS[ENGINE_MESSAGE_COUNT] = {
     {"Wrong password, or the file has been changed since it was saved. Nothing has been restored from it.",
      "Falsches Passwort, oder die Datei wurde seit dem Speichern verändert. Es wurde nichts aus ihr "
      "wiederhergestellt."},
+    {"At least one file name would not come back the same when the file is opened. Nothing has been written.",
+     "Mindestens ein Dateiname käme beim Öffnen nicht unverändert zurück. Es wurde nichts geschrieben."},
+    {"Another program is writing the file. The file has been left as it was.",
+     "Ein anderes Programm schreibt gerade die Datei. Die Datei wurde nicht verändert."},
+    {"The file was written but does not read back as written. Keep the original files.",
+     "Die Datei wurde geschrieben, lässt sich aber nicht wie geschrieben zurücklesen. Bewahren Sie die "
+     "Originaldateien auf."},
 };
 
 int MessageForCode(int32_t code)
@@ -72,6 +79,12 @@ int MessageForCode(int32_t code)
         return 20;
     case DocumentResult::WRONG_PASSWORD_OR_CHANGED:
         return 21;
+    case DocumentResult::UNSTORABLE_NAME:
+        return 22;
+    case DocumentResult::TARGET_BUSY:
+        return 23;
+    case DocumentResult::NOT_READ_BACK:
+        return 24;
     default:
         return 9;
     }

@@ -9,7 +9,7 @@
 
 namespace devadire {
 
-inline constexpr int ENGINE_MESSAGE_COUNT = 21;
+inline constexpr int ENGINE_MESSAGE_COUNT = 24;
 
 // The engine's own message table, 1..ENGINE_MESSAGE_COUNT, in English or German; empty for any
 // other number or language.

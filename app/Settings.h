@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/SampleEmbedding.h"
+#include "platform/RegistryStore.h"
 #include "values/CValueSet.h"
 
 #include <cstddef>
@@ -34,7 +35,7 @@ inline constexpr ValueTag SETTING_ASK_FOR_DEFAULT_PW_MANAGEMENT_FILE = 301;
 
 // The profile section of the settings and of "ExeDir".
 inline constexpr const char* SETTINGS_PROFILE_SECTION = "Settings";
-inline constexpr const char* EXE_DIR_ENTRY = "ExeDir";
+using platform::EXE_DIR_ENTRY;
 
 // One setting: its tag, profile entry name, value type (Byte, Long or Text) and default (the
 // number for Byte and Long; Text settings default to the empty text).

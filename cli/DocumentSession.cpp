@@ -1,5 +1,7 @@
 #include "cli/DocumentSession.h"
 
+#include "platform/TerminalText.h"
+
 #include "app/EngineMessages.h"
 #include "app/LocalisedStrings.h"
 #include "app/Settings.h"
@@ -103,18 +105,23 @@ bool ParseFormatOption(const Arguments& arguments, std::optional<ProtectionForma
 
 int DocumentSession::Report(int32_t result)
 {
-    return Report(result, m_document->FailedPath());
+    return Report(result, m_document->FailedPath(), m_document->NameProblems(), m_document->Problem());
 }
 
-int DocumentSession::Report(int32_t result, const std::string& failedPath)
+int DocumentSession::Report(int32_t result, const std::string& failedPath, const std::vector<NameCheck>& names,
+                            const std::string& problem)
 {
     if (result == OK)
         return EXIT_OK;
     // The engine has explained a refusal already, and a missing password was explained by the
     // Password component.
     ShowEngineError(result, true, m_ui, ActiveLanguage());
-    if (!failedPath.empty() && result != REFUSED)
-        std::fprintf(stderr, "devadire-cli: %s\n", failedPath.c_str());
+    for (const auto& name : names)
+        std::fprintf(stderr, "devadire-cli: %s\n", NameProblemText(name).c_str());
+    if (!problem.empty())
+        std::fprintf(stderr, "devadire-cli: %s\n", platform::EscapeForTerminal(problem).c_str());
+    else if (!failedPath.empty() && result != REFUSED && names.empty())
+        std::fprintf(stderr, "devadire-cli: %s\n", platform::EscapeForTerminal(failedPath).c_str());
     return ExitCodeForResult(result);
 }
 
@@ -140,6 +147,7 @@ int ExitCodeForResult(int32_t result)
     case WRONG_PASSWORD_OR_CHANGED:
     case CHECK_FAILED:
     case CARRIER_NOT_READY:
+    case UNSTORABLE_NAME:
         return EXIT_REFUSED;
     default:
         return EXIT_IO;

@@ -5,6 +5,7 @@
 #include "components/CComponentSet.h"
 #include "document/CDevadireDoc.h"
 #include "document/DocumentInputs.h"
+#include "engine/StoredNames.h"
 #include "platform/Interrupt.h"
 #include "platform/TerminalUserInterface.h"
 #include "platform/Wipe.h"
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace devadire::cli {
 
@@ -55,8 +57,10 @@ public:
     // Shows the message for a document result code (with the failing path where there is one)
     // and returns the tool's exit code for it.
     int Report(int32_t result);
-    // The same for an operation outside the document, with the path it names.
-    int Report(int32_t result, const std::string& failedPath);
+    // The same for an operation outside the document, with the path it names, the names that
+    // would not come back the same and the reason a target could not be locked.
+    int Report(int32_t result, const std::string& failedPath, const std::vector<NameCheck>& names = {},
+               const std::string& problem = {});
 
     // The engine's notices, shown on the terminal.
     const EngineCallback& Callback() const { return m_engineCallback; }

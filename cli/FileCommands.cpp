@@ -74,7 +74,9 @@ int RunPasswd(const std::vector<std::string>& words)
     request.kind = document.Kind();
     request.target = document.TargetPath();
     request.format = format;
-    return session.Report(document.Save(request));
+    request.cancelled = [] { return platform::interruptRequested(); };
+    int saved = session.Report(document.Save(request));
+    return session.Interrupted() ? EXIT_INTERRUPTED : saved;
 }
 
 int RunCapacity(const std::vector<std::string>& words)

@@ -4,6 +4,7 @@
 #include "cli/ExitCodes.h"
 #include "document/DirectOperations.h"
 #include "platform/FileSystem.h"
+#include "platform/TerminalText.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -53,7 +54,7 @@ int RunOpen(const std::vector<std::string>& words)
         return EXIT_INTERRUPTED;
     if (!restored.problem.message.empty()) {
         // The destination stopped the restore; whatever was written has gone again.
-        std::fprintf(stderr, "devadire-cli: %s\n", restored.problem.message.c_str());
+        std::fprintf(stderr, "devadire-cli: %s\n", platform::EscapeForTerminal(restored.problem.message).c_str());
         if (restored.problem.code == EEXIST && request.existing == ExistingFiles::Refuse)
             std::fprintf(stderr, "devadire-cli: nothing was written; --overwrite replaces existing files\n");
         return EXIT_IO;
@@ -62,7 +63,8 @@ int RunOpen(const std::vector<std::string>& words)
         return reported;
     session.NoteProtection(restored.protection);
     std::printf("Restored %llu files (%llu bytes) into %s\n", static_cast<unsigned long long>(restored.files),
-                static_cast<unsigned long long>(restored.bytes), request.destination.c_str());
+                static_cast<unsigned long long>(restored.bytes),
+                platform::EscapeForTerminal(request.destination).c_str());
     return EXIT_OK;
 }
 
@@ -89,7 +91,8 @@ int RunList(const std::vector<std::string>& words)
     for (const auto& stored : files) {
         bool readOnly = (stored.attributes & platform::ATTRIBUTE_READ_ONLY) != 0;
         std::printf("%12lu  %s  %s  %s\n", static_cast<unsigned long>(stored.size),
-                    LocalTimeText(stored.modificationTime).c_str(), readOnly ? "r" : "-", stored.path.c_str());
+                    LocalTimeText(stored.modificationTime).c_str(), readOnly ? "r" : "-",
+                    platform::EscapeForTerminal(stored.path).c_str());
         total += stored.size;
     }
     std::printf("%llu files, %llu bytes\n", static_cast<unsigned long long>(files.size()),

@@ -15,6 +15,7 @@
 #include "passwords/CardMessages.h"
 #include "passwords/EntryLabels.h"
 #include "platform/FileSystem.h"
+#include "platform/TerminalText.h"
 #include "platform/TerminalUserInterface.h"
 #include "platform/TextCodec.h"
 #include "platform/Wipe.h"
@@ -289,8 +290,10 @@ void printList(const CPasswordList& source)
     CValueDate today = CValueDate::Now();
     for (size_t index = 0; index < list.GetCount(); ++index) {
         CPasswordEntry entry = list.GetEntry(index);
-        rows.push_back({platform::fromStoredText(entry.GetDescription()), entry.GetColumnText(EntryColumn::TYPE, today),
-                        entry.GetColumnText(EntryColumn::INFO, today), entry.GetColumnText(EntryColumn::EXPIRY, today),
+        rows.push_back({platform::EscapeForTerminal(platform::fromStoredText(entry.GetDescription())),
+                        entry.GetColumnText(EntryColumn::TYPE, today),
+                        platform::EscapeForTerminal(entry.GetColumnText(EntryColumn::INFO, today)),
+                        entry.GetColumnText(EntryColumn::EXPIRY, today),
                         entry.GetColumnText(EntryColumn::DAYS_LEFT, today)});
     }
     std::vector<size_t> widths(5, 0);
@@ -402,7 +405,8 @@ std::string fieldText(const CTypedValue& value, bool reveal)
 void printEntry(const CPasswordEntry& entry, bool reveal)
 {
     uint8_t type = entry.GetType();
-    std::printf("%s %s\n", GetEntryLabel(1201).c_str(), platform::fromStoredText(entry.GetDescription()).c_str());
+    std::printf("%s %s\n", GetEntryLabel(1201).c_str(),
+                platform::EscapeForTerminal(platform::fromStoredText(entry.GetDescription())).c_str());
     std::printf("%s: %s (%u)\n", GetString(STRING_TYPE).c_str(), entry.GetTypeName().c_str(), type);
     std::printf("%s %s", GetEntryLabel(1204).c_str(), entry.GetExpiryText().c_str());
     if (entry.HasExpiry())
@@ -417,15 +421,20 @@ void printEntry(const CPasswordEntry& entry, bool reveal)
         uint32_t label = FieldLabel(type, tag);
         std::string name = label ? GetEntryLabel(label) : "Field " + std::to_string(tag) + ":";
         std::string text = fieldText(value, reveal);
-        // Multi-line fields continue on indented lines.
+        // Multi-line fields continue on indented lines; other control characters show as escapes.
         std::string shown;
         shown.reserve(text.size() * 5 + 1); // one allocation, so that a revealed secret leaves no copies
-        for (char c : text) {
-            if (c == '\r')
-                continue;
-            shown += c;
-            if (c == '\n')
-                shown += "    ";
+        size_t lineStart = 0;
+        while (lineStart <= text.size()) {
+            size_t lineEnd = std::min(text.find('\n', lineStart), text.size());
+            size_t contentEnd = lineEnd > lineStart && text[lineEnd - 1] == '\r' ? lineEnd - 1 : lineEnd;
+            std::string line
+                = platform::EscapeForTerminal(std::string_view(text).substr(lineStart, contentEnd - lineStart));
+            shown += line;
+            WipeString(line);
+            if (lineEnd < text.size())
+                shown += "\n    ";
+            lineStart = lineEnd + 1;
         }
         std::printf("%s [%u] %s\n", name.c_str(), tag, shown.c_str());
         WipeString(text);
@@ -723,7 +732,8 @@ int runFingerprintCheck(const std::vector<std::string>& words)
         std::string path = platform::fromStoredText(entry.GetText(EntryTag::PATH));
         bool match = entry.CheckFingerprint();
         std::string text = GetEntryLabel(match ? LABEL_MATCH : LABEL_NO_MATCH);
-        std::printf("%s (%s):\n%s\n\n", name.c_str(), path.c_str(), text.c_str());
+        std::printf("%s (%s):\n%s\n\n", platform::EscapeForTerminal(name).c_str(),
+                    platform::EscapeForTerminal(path).c_str(), text.c_str());
         if (!match && arguments->flag("update")) {
             if (entry.UpdateFingerprint()) {
                 list.List().ReplaceEntry(index, entry);

@@ -5,6 +5,7 @@
 #include "cli/ExitCodes.h"
 #include "document/DirectOperations.h"
 #include "platform/FileSystem.h"
+#include "platform/TerminalText.h"
 
 #include <cstdio>
 
@@ -58,13 +59,13 @@ int protect(DocumentSession& session, const std::vector<std::string>& sources, c
         return EXIT_PASSWORD;
     auto roots = RootsForSources(sources);
     if (roots.isError()) {
-        std::fprintf(stderr, "devadire-cli: %s\n", roots.error().message.c_str());
+        std::fprintf(stderr, "devadire-cli: %s\n", platform::EscapeForTerminal(roots.error().message).c_str());
         return EXIT_IO;
     }
     request.roots = roots.releaseValue();
     if (std::string holder = SourceHoldingTarget(request.roots, named); !holder.empty()) {
         std::fprintf(stderr, "devadire-cli: %s lies inside %s, which is being stored; write it elsewhere\n",
-                     named.c_str(), holder.c_str());
+                     platform::EscapeForTerminal(named).c_str(), platform::EscapeForTerminal(holder).c_str());
         return EXIT_USAGE;
     }
     request.password = secret;
@@ -73,12 +74,14 @@ int protect(DocumentSession& session, const std::vector<std::string>& sources, c
     if (session.Interrupted())
         return EXIT_INTERRUPTED;
     for (const auto& skipped : stored.payload.skipped)
-        std::fprintf(stderr, "devadire-cli: not stored (a link or special file): %s\n", skipped.c_str());
-    int result = session.Report(stored.result, stored.failedPath);
+        std::fprintf(stderr, "devadire-cli: not stored (a link or special file): %s\n",
+                     platform::EscapeForTerminal(skipped).c_str());
+    int result = session.Report(stored.result, stored.failedPath, stored.names, stored.problem);
     if (result == EXIT_OK)
         std::printf("%s %llu bytes (%llu compressed) into %s\n", verb,
                     static_cast<unsigned long long>(stored.payload.bytesIn),
-                    static_cast<unsigned long long>(stored.payload.bytesOut), stored.target.c_str());
+                    static_cast<unsigned long long>(stored.payload.bytesOut),
+                    platform::EscapeForTerminal(stored.target).c_str());
     return result;
 }
 

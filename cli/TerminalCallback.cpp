@@ -3,6 +3,7 @@
 #include "app/EngineText.h"
 #include "app/LocalisedStrings.h"
 #include "platform/FileSystem.h"
+#include "platform/TerminalText.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -92,7 +93,8 @@ int32_t TerminalCallback::handle(const EngineNotice& notice)
         m_reported = true;
         // There is no decryptor for the old formats on this system: show the explanation only,
         // not the question that offers one.
-        std::string text = FormatString(GetString(1346), platform::fileName(std::string(notice.path)));
+        std::string text
+            = FormatString(GetString(1346), platform::EscapeForTerminal(platform::fileName(std::string(notice.path))));
         auto question = text.find("\n\n");
         std::fprintf(stderr, "%s\n", text.substr(0, question).c_str());
         return 0;

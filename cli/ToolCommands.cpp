@@ -4,7 +4,9 @@
 #include "cli/ExitCodes.h"
 #include "engine/Fingerprint.h"
 #include "platform/FileSystem.h"
+#include "platform/TerminalText.h"
 #include "platform/TerminalUserInterface.h"
+#include "shred/ShredSafety.h"
 #include "shred/Wiper.h"
 
 #include <cstdio>
@@ -26,6 +28,8 @@ const char* SHRED_USAGE
       "Destroys files and folders for good: every file is overwritten three times (0xFF, 0x00,\n"
       "random bytes, each pass forced to the disk), renamed and deleted; folders are emptied that way\n"
       "and removed. Symbolic links are removed; what they point to is left alone.\n"
+      "The root folder, the system's folders and your home folder are refused. A file that has\n"
+      "other names (hard links) loses its content under those names too: it is named in a warning.\n"
       "--yes   do not ask first (needed when there is no terminal to ask on)\n";
 
 } // namespace
@@ -39,7 +43,7 @@ int RunFingerprint(const std::vector<std::string>& words)
     const std::string& path = arguments->positional()[0];
     auto digest = ComputeFingerprint(path);
     if (!digest) {
-        std::fprintf(stderr, "devadire-cli: %s cannot be read completely\n", path.c_str());
+        std::fprintf(stderr, "devadire-cli: %s cannot be read completely\n", platform::EscapeForTerminal(path).c_str());
         return EXIT_IO;
     }
     std::string display = FingerprintDisplay(*digest);
@@ -56,10 +60,30 @@ int RunShred(const std::vector<std::string>& words)
     if (auto done = ParseCommand(words, syntax, arguments))
         return *done;
     const auto& paths = arguments->positional();
+    // Everything is checked before anything is touched: one refused path stops them all.
     for (const auto& path : paths) {
         if (!platform::exists(path) && !platform::isSymbolicLink(path)) {
-            std::fprintf(stderr, "devadire-cli: %s: no such file or folder; nothing was shredded\n", path.c_str());
+            std::fprintf(stderr, "devadire-cli: %s: no such file or folder; nothing was shredded\n",
+                         platform::EscapeForTerminal(path).c_str());
             return EXIT_IO;
+        }
+        ShredProtection protection = ShredProtectionOf(path);
+        if (protection != ShredProtection::None) {
+            std::fprintf(stderr, "devadire-cli: %s\n",
+                         ShredRefusalText(protection, ActiveLanguage(), platform::EscapeForTerminal(path)).c_str());
+            return EXIT_REFUSED;
+        }
+    }
+    // Shown with --yes too: the user may not know the file has other names.
+    for (const auto& path : paths) {
+        for (const std::string& linked : FilesWithOtherNames(path)) {
+            auto status = platform::entryStatus(linked, platform::FollowLinks::No);
+            uint64_t others = status.isError() || status.value().linkCount < 2 ? 1 : status.value().linkCount - 1;
+            std::fprintf(stderr,
+                         "devadire-cli: warning: %s has %llu other name%s (hard link%s); shredding destroys its "
+                         "content under %s as well\n",
+                         platform::EscapeForTerminal(linked).c_str(), static_cast<unsigned long long>(others),
+                         others == 1 ? "" : "s", others == 1 ? "" : "s", others == 1 ? "that name" : "those names");
         }
     }
     platform::TerminalUserInterface ui;
@@ -79,7 +103,7 @@ int RunShred(const std::vector<std::string>& words)
     };
     int result = EXIT_OK;
     for (const auto& path : paths) {
-        ui.showProgress("Shredding " + path);
+        ui.showProgress("Shredding " + platform::EscapeForTerminal(path));
         bool wiped = WipePath(path, progress, settings);
         ui.hideProgress();
         if (!wiped)

@@ -7,8 +7,11 @@
 #include "cli/PasswordCommands.h"
 #include "cli/PkexCommands.h"
 #include "cli/StreamCommands.h"
+#include "engine/WorkingCopyHook.h"
 #include "platform/Environment.h"
+#include "platform/ProcessHardening.h"
 #include "platform/RegistryStore.h"
+#include "shred/DirectoryGuardian.h"
 
 #include <cstdio>
 #include <string>
@@ -49,11 +52,24 @@ void recordProgramFolder()
     (void)WriteExeDir(profile, folder);
 }
 
+// Work files of an earlier run that ended early go first; working copies made from now on are
+// guarded too, so that they go at the next start should this run end early.
+void guardWorkFiles()
+{
+    using namespace devadire;
+    (void)RunPendingGuardianEntries();
+    SetWorkingCopyObserver([](const std::string& path, WorkingCopyEvent event) {
+        (void)GuardFile(path, event == WorkingCopyEvent::Created ? Guard::On : Guard::Off);
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     using namespace devadire;
+    // Before anything secret is in memory.
+    (void)platform::disableCoreDumps();
     SetActiveLanguage(platform::userLanguage());
     std::vector<std::string> words(argv + 1, argv + argc);
     if (words.empty() || words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
@@ -62,6 +78,7 @@ int main(int argc, char** argv)
     }
     std::string command = words[0];
     words.erase(words.begin());
+    guardWorkFiles();
     if (command == "stream")
         return cli::RunStreamCommand(words);
     recordProgramFolder();

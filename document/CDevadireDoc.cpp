@@ -241,6 +241,8 @@ int32_t CDevadireDoc::Save(const SaveRequest& request)
 {
     RestoreGuard guard(*this);
     m_failedPath.clear();
+    m_nameProblems.clear();
+    m_problem.clear();
     if (!EnsureWorkFolder())
         return NO_TEMPORARY;
     std::string target = request.target.value_or(m_targetPath);
@@ -265,6 +267,8 @@ int32_t CDevadireDoc::Save(const SaveRequest& request)
     store.format = request.format.value_or(m_format);
     store.embedding = request.embedding;
     store.review = request.review;
+    store.sources = {PayloadRoot{WorkFolder(), ""}};
+    store.cancelled = request.cancelled;
     bool wasModified = m_tree.IsModified();
     m_tree.SetModified(false);
     StoreOutcome stored = StorePayload(
@@ -273,6 +277,8 @@ int32_t CDevadireDoc::Save(const SaveRequest& request)
     if (stored.result != OK) {
         m_tree.SetModified(wasModified);
         m_failedPath = stored.failedPath;
+        m_nameProblems = std::move(stored.names);
+        m_problem = std::move(stored.problem);
         return stored.result;
     }
 

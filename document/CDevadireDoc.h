@@ -7,6 +7,7 @@
 #include "engine/DocumentResult.h"
 #include "engine/EngineCallback.h"
 #include "engine/Payload.h"
+#include "engine/StoredNames.h"
 #include "platform/Wipe.h"
 #include "values/CValueNode.h"
 
@@ -73,6 +74,7 @@ public:
         std::optional<ProtectionFormat> format;
         Embedding embedding = Embedding::Matching; // how bits go into sound and picture samples
         ICarrierReview* review = nullptr; // shown a sound or picture carrier before it is replaced
+        std::function<bool()> cancelled; // asked before every piece; true stops the save
     };
     [[nodiscard]] int32_t Save(const SaveRequest& request);
 
@@ -111,6 +113,10 @@ public:
     // files open, but the user is told (STRING_NO_TAMPER_PROTECTION).
     Protection LastProtection() const { return m_protection; }
     ProtectionFormat Format() const { return m_format; }
+    // After UNSTORABLE_NAME: the names of the working folder that would not come back the same.
+    const std::vector<NameCheck>& NameProblems() const { return m_nameProblems; }
+    // After TARGET_BUSY: why the target could not be locked.
+    const std::string& Problem() const { return m_problem; }
 
 private:
     // What a failed operation puts back.
@@ -152,6 +158,8 @@ private:
     uint64_t m_bytesIn = 0;
     uint64_t m_bytesOut = 0;
     std::string m_failedPath;
+    std::vector<NameCheck> m_nameProblems;
+    std::string m_problem;
 };
 
 } // namespace devadire

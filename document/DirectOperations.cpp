@@ -16,52 +16,7 @@ using namespace DocumentResult;
 using platform::EntryKind;
 using platform::FollowLinks;
 
-namespace {
-
-constexpr uint64_t LARGEST_FILE = 0xFFFFFFFFull; // the file record's size field is 32 bits
-
-// The first file of 4 GiB or more below `path`, found before anything is written.
-std::string firstTooLarge(const std::string& path, bool followLink, int depth)
-{
-    auto status = platform::entryStatus(path, followLink ? FollowLinks::Yes : FollowLinks::No);
-    if (status.isError() || depth > 256)
-        return {};
-    if (status.value().kind == EntryKind::RegularFile)
-        return status.value().size > LARGEST_FILE ? path : std::string();
-    if (status.value().kind != EntryKind::Folder)
-        return {};
-    auto names = platform::folderEntries(path, followLink ? FollowLinks::Yes : FollowLinks::No);
-    if (names.isError())
-        return {};
-    for (const auto& name : names.value()) {
-        std::string found = firstTooLarge(path + "/" + name, false, depth + 1);
-        if (!found.empty())
-            return found;
-    }
-    return {};
-}
-
-// Refuses further bytes once the user cancelled.
-class CancellableSink final : public IPayloadSink
-{
-public:
-    CancellableSink(IPayloadSink& inner, const std::function<bool()>& cancelled)
-        : m_inner(inner)
-        , m_cancelled(cancelled)
-    { }
-    bool Write(const void* bytes, size_t count) override
-    {
-        if (m_cancelled && m_cancelled())
-            return false;
-        return m_inner.Write(bytes, count);
-    }
-
-private:
-    IPayloadSink& m_inner;
-    const std::function<bool()>& m_cancelled;
-};
-
-} // namespace
+namespace { } // namespace
 
 ErrorOr<std::vector<PayloadRoot>> RootsForSources(const std::vector<std::string>& sources)
 {
@@ -108,15 +63,6 @@ std::string SourceHoldingTarget(const std::vector<PayloadRoot>& roots, const std
 StoreOutcome ProtectFiles(const ProtectRequest& request, CComponentSet& components, platform::IUserInterface& ui,
                           const EngineCallback& callback)
 {
-    for (const auto& root : request.roots) {
-        std::string tooLarge = firstTooLarge(root.path, true, 0);
-        if (!tooLarge.empty()) {
-            StoreOutcome outcome;
-            outcome.result = FILE_TOO_LARGE;
-            outcome.failedPath = tooLarge;
-            return outcome;
-        }
-    }
     StoreRequest store;
     store.kind = request.kind;
     store.target = request.target;
@@ -124,13 +70,11 @@ StoreOutcome ProtectFiles(const ProtectRequest& request, CComponentSet& componen
     store.format = request.format;
     store.embedding = request.embedding;
     store.review = request.review;
+    store.sources = request.roots;
+    store.cancelled = request.cancelled;
     CValueNode tree;
     return StorePayload(
-        store,
-        [&](IPayloadSink& sink) {
-            CancellableSink cancellable(sink, request.cancelled);
-            return WritePayload(cancellable, tree, request.roots, PumpThrough(callback));
-        },
+        store, [&](IPayloadSink& sink) { return WritePayload(sink, tree, request.roots, PumpThrough(callback)); },
         components, ui, callback);
 }
 

@@ -48,7 +48,8 @@ struct ProtectRequest
 };
 
 // Encrypts the roots into a container or hides them in a carrier, reading every file once from
-// where it is. A file of 4 GiB or more is refused before anything is written. DocumentResult codes
+// where it is. A file of 4 GiB or more, or a name that would not come back the same, is refused
+// before anything is written. DocumentResult codes
 // in `result`; the payload's totals and skipped links in `payload`.
 StoreOutcome ProtectFiles(const ProtectRequest& request, CComponentSet& components, platform::IUserInterface& ui,
                           const EngineCallback& callback);

@@ -5,6 +5,7 @@
 #include "engine/EngineCallback.h"
 #include "engine/Payload.h"
 #include "engine/ProtectedPayload.h"
+#include "engine/StoredNames.h"
 #include "platform/UserInterface.h"
 #include "platform/Wipe.h"
 
@@ -85,6 +86,9 @@ struct StoreRequest
     ProtectionFormat format = ProtectionFormat::Classic;
     Embedding embedding = Embedding::Matching; // how bits go into sound and picture samples
     ICarrierReview* review = nullptr; // shown a sound or picture carrier before it is replaced
+    // What the producer will store, checked (sizes, names) before anything is written.
+    std::vector<PayloadRoot> sources;
+    std::function<bool()> cancelled; // asked before every piece; true stops the store
 };
 
 struct StoreOutcome
@@ -95,11 +99,17 @@ struct StoreOutcome
     uint64_t length = 0; // payload bytes stored
     std::string temporaryCopy; // the carrier chooser's converted copy, converted back onto the target
     std::string failedPath; // the file that made the store fail, for messages
+    std::vector<NameCheck> names; // for UNSTORABLE_NAME: the names that would not come back
+    std::string problem; // for TARGET_BUSY: why the target could not be locked
 };
 
 // Writes the payload once: straight into a container (its length is set in its header when it
 // is complete), or compressed into memory first for a carrier, whose spread needs the length.
-// The target is replaced only when everything was written. The carrier chooser (for carriers) and
+// Before anything is written the sources are checked (FILE_TOO_LARGE, UNSTORABLE_NAME) and the
+// target is locked against other writers for the whole store (TARGET_BUSY when another one
+// holds it past the wait). The target is replaced only when everything was written, and what
+// was written is read back (length, check byte, and every record where that is affordable):
+// NOT_READ_BACK when it does not read back as written. The carrier chooser (for carriers) and
 // the graphic converter come from `components`; the engine's notices go to `callback`.
 StoreOutcome StorePayload(const StoreRequest& request, const PayloadProducer& produce, CComponentSet& components,
                           platform::IUserInterface& ui, const EngineCallback& callback);

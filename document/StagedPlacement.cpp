@@ -54,6 +54,11 @@ ErrorOr<void> StagedPlacement::EnsureFolder(const std::string& path)
 
 ErrorOr<void> StagedPlacement::Prepare()
 {
+    // The destination itself may be a symbolic link to a folder: the user named it. Below it no
+    // link is followed.
+    auto status = platform::entryStatus(m_destination, FollowLinks::Yes);
+    if (!status.isError() && status.value().kind == EntryKind::Folder)
+        return {};
     return EnsureFolder(m_destination);
 }
 

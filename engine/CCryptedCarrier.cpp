@@ -3,6 +3,7 @@
 #include "engine/LittleEndian.h"
 #include "engine/PasswordCheck.h"
 #include "engine/TextCarrier.h"
+#include "engine/WorkingCopyHook.h"
 #include "platform/Wipe.h"
 
 #include <algorithm>
@@ -152,6 +153,16 @@ bool CCryptedCarrier::Open(const std::string& path, OpenMode mode, EngineCallbac
     if (m_lengthGiven && (dataLength < 0 || dataLength > 0xFFFFFFFFll - 4)) {
         m_callback = std::move(callback);
         return Refuse(CARRIER_TOO_SMALL);
+    }
+
+    // Only a regular file can be a container or carrier. A FIFO would block the first read, a
+    // device never end; a folder has no bytes at all. Checked before anything opens the path.
+    auto standing = platform::entryStatus(path, platform::FollowLinks::Yes);
+    if (!standing.isError()
+        && (standing.value().kind == platform::EntryKind::Folder
+            || standing.value().kind == platform::EntryKind::Other)) {
+        m_callback = std::move(callback);
+        return Refuse(CANNOT_OPEN);
     }
 
     if (mode == OpenMode::Capacity && IsContainerPath()) {
@@ -624,6 +635,7 @@ bool CCryptedCarrier::FinishWrite()
     }
     if (platform::renameFile(m_workPath, m_path).isError())
         return false;
+    NotifyWorkingCopy(m_workPath, WorkingCopyEvent::Gone);
     m_workPath.clear();
     return true;
 }
@@ -654,6 +666,7 @@ void CCryptedCarrier::DiscardWorkingCopy()
         (void)m_file.close();
     if (!m_workPath.empty()) {
         (void)platform::removeFile(m_workPath);
+        NotifyWorkingCopy(m_workPath, WorkingCopyEvent::Gone);
         m_workPath.clear();
     }
 }

@@ -6,6 +6,7 @@
 #include "engine/CDibImage.h"
 #include "engine/CarrierLayout.h"
 #include "engine/TextCarrier.h"
+#include "engine/WorkingCopyHook.h"
 
 #include <algorithm>
 #include <optional>
@@ -50,6 +51,27 @@ bool peekHeader(const std::string& path, uint8_t (&header)[HEADER_PEEK], uint64_
     return true;
 }
 
+// Whether a VOC file's first block is a sound block that ends one byte before the end of the
+// file, and that byte is a terminator: the samples, where hidden bits go, end before it. A block
+// that runs to the end of the file (the older plain layout) has no terminator to keep.
+bool vocEndsInTerminator(const std::string& path, const uint8_t (&header)[HEADER_PEEK], uint64_t length)
+{
+    constexpr uint64_t FIRST_BLOCK = 26;
+    const uint8_t type = header[FIRST_BLOCK];
+    if (type != 1 && type != 9)
+        return false;
+    const uint64_t size
+        = header[FIRST_BLOCK + 1] | uint64_t(header[FIRST_BLOCK + 2]) << 8 | uint64_t(header[FIRST_BLOCK + 3]) << 16;
+    if (FIRST_BLOCK + 4 + size + 1 != length)
+        return false;
+    auto file = platform::File::open(path, platform::FileMode::Read);
+    uint8_t last = 0xFF;
+    if (file.isError() || file.value().seek(length - 1).isError())
+        return false;
+    auto got = file.value().read(&last, 1);
+    return !got.isError() && got.value() == 1 && last == 0;
+}
+
 bool firstByteMatches(CarrierFormat format, const uint8_t (&header)[HEADER_PEEK])
 {
     switch (format) {
@@ -74,6 +96,7 @@ bool CCryptedCarrier::CreateWorkingCopy()
         return false;
     m_workPath = temporary.releaseValue();
     m_dataPath = m_workPath;
+    NotifyWorkingCopy(m_workPath, WorkingCopyEvent::Created);
     return true;
 }
 
@@ -179,6 +202,9 @@ bool CCryptedCarrier::ConvertBitmap()
     Notify(EngineKind::SLOW_STEP, 0, 0);
     if (result != 0)
         return Refuse(CONVERSION_FAILED);
+    // The converted picture is a new file under the working copy's name.
+    if (m_dataPath == m_workPath)
+        NotifyWorkingCopy(m_workPath, WorkingCopyEvent::Created);
     return AcceptDetectResult(OpenMode::Write, DetectCarrierType(OpenMode::Write, false));
 }
 
@@ -260,6 +286,8 @@ CCryptedCarrier::DetectResult CCryptedCarrier::DetectCarrierType(OpenMode mode, 
         m_type = CarrierType::Voc;
         m_skip = 48;
         m_unitBits = 8;
+        if (vocEndsInTerminator(m_dataPath, header, length))
+            m_fileLength = length - 1;
         return header[0] == 'C' ? DetectResult::Usable : DetectResult::VocWithoutC;
     case CarrierFormat::Wav:
         m_type = CarrierType::Wav;

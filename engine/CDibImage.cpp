@@ -2,6 +2,7 @@
 
 #include "engine/BitmapHeader.h"
 #include "engine/LittleEndian.h"
+#include "platform/AtomicFile.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 
@@ -35,41 +36,6 @@ ErrorOr<void> readExactly(platform::File& file, uint64_t offset, void* buffer, s
     return {};
 }
 
-// Collects output bytes and writes them in large pieces.
-class BufferedWriter
-{
-public:
-    explicit BufferedWriter(platform::File& file)
-        : m_file(file)
-    {
-        m_buffer.reserve(OUTPUT_BUFFER_SIZE);
-    }
-
-    ErrorOr<void> put(const uint8_t* bytes, size_t size)
-    {
-        for (size_t index = 0; index < size; ++index) {
-            m_buffer.push_back(bytes[index]);
-            if (m_buffer.size() == OUTPUT_BUFFER_SIZE) {
-                auto flushed = flush();
-                if (flushed.isError())
-                    return flushed;
-            }
-        }
-        return {};
-    }
-
-    ErrorOr<void> flush()
-    {
-        auto written = m_file.write(m_buffer.data(), m_buffer.size());
-        m_buffer.clear();
-        return written;
-    }
-
-private:
-    platform::File& m_file;
-    std::vector<uint8_t> m_buffer;
-};
-
 ErrorOr<void> writeConvertedPicture(platform::File& file, int32_t width, int32_t height, uint16_t bitCount,
                                     const uint8_t* colours, uint32_t colourCount, const uint8_t* pixels,
                                     uint64_t outputRow, uint64_t fileSize)
@@ -94,7 +60,7 @@ ErrorOr<void> writeConvertedPicture(platform::File& file, int32_t width, int32_t
     const uint64_t padding = outputRow - uint64_t(width) * 3;
     static const uint8_t BLACK[4] = {0, 0, 0, 0};
     static const uint8_t ZEROS[4] = {0, 0, 0, 0};
-    BufferedWriter writer(file);
+    platform::BufferedFileWriter writer(file, OUTPUT_BUFFER_SIZE);
     for (uint64_t row = 0; row < rows; ++row) {
         const uint8_t* source = pixels + row * inputRow;
         for (uint64_t column = 0; column < uint64_t(width); ++column) {
@@ -105,11 +71,11 @@ ErrorOr<void> writeConvertedPicture(platform::File& file, int32_t width, int32_t
                 index = column % 2 == 0 ? source[column / 2] >> 4 : source[column / 2] & 0x0F;
             // Indices beyond a short colour table would read past it; such pixels show black.
             const uint8_t* colour = index < colourCount ? colours + 4 * index : BLACK;
-            auto put = writer.put(colour, 3);
+            auto put = writer.write(colour, 3);
             if (put.isError())
                 return put;
         }
-        auto padded = writer.put(ZEROS, static_cast<size_t>(padding));
+        auto padded = writer.write(ZEROS, static_cast<size_t>(padding));
         if (padded.isError())
             return padded;
     }
@@ -130,7 +96,7 @@ ErrorOr<void> writeConvertedPicture(platform::File& file, int32_t width, int32_t
         return length.error();
     if (length.value() != fileSize)
         return Error::withMessage(file.path() + ": converted picture has an unexpected length");
-    return file.sync();
+    return {};
 }
 
 } // namespace
@@ -257,46 +223,15 @@ int32_t CDibImage::SaveAs24Bit(const std::string& path) const
     if (fileSize > LARGEST_BITMAP_FILE)
         return SAVE_CANNOT_CREATE;
 
-    // Replace the file a symbolic link points to, not the link, and keep the permission bits.
-    std::string target = path;
-    uint32_t mode = 0600;
-    if (platform::exists(path)) {
-        auto status = platform::getStatus(path);
-        if (status.isError() || status.value().isDirectory)
-            return SAVE_CANNOT_CREATE;
-        target = status.value().fullName;
-        mode = status.value().mode;
-    }
-    auto temporary = platform::createTemporaryFile(platform::parentFolder(target), "VII_");
-    if (temporary.isError())
+    // The atomic writer replaces the file a symbolic link points to and keeps the permission bits.
+    if (platform::isDirectory(path))
         return SAVE_CANNOT_CREATE;
-    const std::string& temporaryPath = temporary.value();
-
-    auto written = [&]() -> ErrorOr<void> {
-        auto opened = platform::File::open(temporaryPath, platform::FileMode::ReadWrite);
-        if (opened.isError())
-            return opened.error();
-        auto converted
-            = writeConvertedPicture(opened.value(), m_width, m_height, m_bitCount, m_block.data() + INFO_HEADER_SIZE,
-                                    m_colourCount, Pixels(), outputRow, fileSize);
-        if (converted.isError())
-            return converted;
-        auto closed = opened.value().close();
-        if (closed.isError())
-            return closed;
-        auto status = platform::getStatus(temporaryPath);
-        if (status.isError())
-            return status.error();
-        status.value().mode = mode;
-        auto restored = platform::setStatus(temporaryPath, status.value());
-        if (restored.isError())
-            return restored;
-        return platform::renameFile(temporaryPath, target);
-    }();
-    if (written.isError()) {
-        (void)platform::removeFile(temporaryPath);
+    auto written = platform::writeFileAtomically(path, [&](platform::File& file) {
+        return writeConvertedPicture(file, m_width, m_height, m_bitCount, m_block.data() + INFO_HEADER_SIZE,
+                                     m_colourCount, Pixels(), outputRow, fileSize);
+    });
+    if (written.isError())
         return SAVE_CANNOT_CREATE;
-    }
     return SAVE_OK;
 }
 

@@ -496,7 +496,9 @@ ErrorOr<Plan> inspectVoc(HeaderReader& reader)
     if (sampleBytes > VOC_LARGEST_BLOCK - parameterSize)
         return unsupported("sound data does not fit one block");
 
-    if (headerSize == VOC_HEADER_SIZE && blocks == 1 && !terminated && !droppedBlocks) {
+    // The terminator ends a complete file; the plain layout keeps it as the last byte.
+    const bool endsInTerminator = terminated && position + 1 == length;
+    if (headerSize == VOC_HEADER_SIZE && blocks == 1 && (!terminated || endsInTerminator) && !droppedBlocks) {
         Plan plan;
         plan.info.status = LayoutStatus::Plain;
         plan.info.plainLength = length;
@@ -510,7 +512,7 @@ ErrorOr<Plan> inspectVoc(HeaderReader& reader)
     head.push_back(soundType);
     append24(head, static_cast<uint32_t>(parameterSize + sampleBytes));
     append(head, parameters, parameterSize);
-    return rewrite(std::move(head), std::move(samples), {});
+    return rewrite(std::move(head), std::move(samples), {VOC_TERMINATOR});
 }
 
 ErrorOr<Plan> inspect(platform::File& file, CarrierFormat format)

@@ -16,7 +16,8 @@ namespace devadire {
 // - WAV: "RIFF" header, a 16-byte "fmt " chunk, the "data" chunk at offset 36 with the samples
 //   from offset 44, a pad byte when the data size is odd, nothing else.
 // - VOC: the 26-byte header followed by exactly one sound block (type 1 or 9) that runs to the end
-//   of the file, without a terminator.
+//   of the file or to a terminator block (one 0 byte) that ends it. Rewritten files get the
+//   terminator; the embedding stops before it.
 //
 // Files written by other programs often have more (longer headers, extra chunks, several blocks);
 // they are rewritten into the plain layout, keeping every sample and pixel byte, before anything

@@ -21,6 +21,9 @@ inline constexpr int32_t FILE_TOO_LARGE = 11; // a file of 4 GiB or more cannot 
 inline constexpr int32_t WRITE_FAILED = 12; // the target could not be written; it is unchanged
 inline constexpr int32_t CHANGED = 13; // the integrity record does not match: changed since it was saved
 inline constexpr int32_t WRONG_PASSWORD_OR_CHANGED = 14; // a sealed file did not open with this password
+inline constexpr int32_t UNSTORABLE_NAME = 15; // a name would not come back the same; nothing written
+inline constexpr int32_t TARGET_BUSY = 16; // another program is writing the target; it is unchanged
+inline constexpr int32_t NOT_READ_BACK = 17; // the written file does not read back as written
 } // namespace DocumentResult
 
 } // namespace devadire

@@ -3,6 +3,7 @@
 #include "engine/LittleEndian.h"
 #include "engine/OrderedPool.h"
 #include "engine/PieceCodec.h"
+#include "engine/StoredNames.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
@@ -16,6 +17,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace devadire {
@@ -407,6 +409,10 @@ public:
         StoredFile file;
         for (size_t index = 0; index < components->size(); ++index)
             file.path += (index ? "/" : "") + (*components)[index];
+        // Checked the same way whether the files are restored or only listed, so that a listing
+        // fails where restoring would.
+        if (!m_paths.Add(*components))
+            return failure(PayloadStatus::Damaged, file.path);
 
         File created;
         std::string path = file.path;
@@ -448,6 +454,33 @@ public:
     uint64_t Files() const { return m_files; }
 
 private:
+    // The stored paths met so far: a path twice, a file where a folder of another path is, or a
+    // name longer than a file system takes is not a payload this program writes.
+    class StoredPaths
+    {
+    public:
+        bool Add(const std::vector<std::string>& components)
+        {
+            std::string path;
+            for (size_t index = 0; index < components.size(); ++index) {
+                if (components[index].size() > STORED_NAME_COMPONENT_LIMIT)
+                    return false;
+                path += (index ? "/" : "") + components[index];
+                bool last = index + 1 == components.size();
+                if (m_files.count(path) != 0 || (last && m_folders.count(path) != 0))
+                    return false;
+                if (!last)
+                    m_folders.insert(path);
+            }
+            m_files.insert(path);
+            return true;
+        }
+
+    private:
+        std::set<std::string> m_files;
+        std::set<std::string> m_folders;
+    };
+
     bool ReadCountedString(std::string& text)
     {
         uint8_t first = 0;
@@ -539,6 +572,7 @@ private:
     uint64_t m_bytesIn = 0;
     uint64_t m_bytesOut = 0;
     uint64_t m_files = 0;
+    StoredPaths m_paths;
     OrderedPool<Chunk> m_pool; // last: its threads end before the members they use go
 };
 

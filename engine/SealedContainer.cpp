@@ -53,7 +53,7 @@ PayloadOutcome SaveSealedContainer(const std::string& path, const std::string& p
                                    const KeyDeriver& derive)
 {
     PayloadOutcome outcome;
-    auto saved = WriteFileAtomically(path, [&](platform::File& file) -> ErrorOr<void> {
+    auto saved = platform::writeFileAtomically(path, [&](platform::File& file) -> ErrorOr<void> {
         ReportingFileSink bytes(file);
         auto writer = SealedWriter::Create(bytes, password, parameters, derive);
         if (writer.isError())

@@ -16,12 +16,20 @@ inline constexpr size_t KEY_BLOCK_BITS = KEY_BLOCK_SIZE * 8;
 // A key value below 2^2048 as the 256 bytes that carriers and password entries hold. Bit i of the
 // value's 2048-digit binary text (most significant first) is bit (i mod 8) of byte i / 8, bit 0
 // being a byte's least significant bit: byte 0 holds the top 8 bits of the value in reversed order.
-// The bytes are wiped when the block goes away.
+// The bytes are wiped when the block goes away, and locked in memory where the system allows it.
 class KeyBlock
 {
 public:
-    KeyBlock() { m_bytes.fill(0); }
-    KeyBlock(const KeyBlock&) = default;
+    KeyBlock()
+    {
+        m_bytes.fill(0);
+        platform::lockSecretMemory(m_bytes.data(), m_bytes.size());
+    }
+    KeyBlock(const KeyBlock& other)
+        : m_bytes(other.m_bytes)
+    {
+        platform::lockSecretMemory(m_bytes.data(), m_bytes.size());
+    }
     KeyBlock& operator=(const KeyBlock&) = default;
     ~KeyBlock() { WipeBuffer(m_bytes.data(), m_bytes.size()); }
 

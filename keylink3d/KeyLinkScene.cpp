@@ -3,7 +3,7 @@
 #include "keylink3d/KeyLinkCommand.h"
 #include "keylink3d/Scene3D.h"
 #include "keylink3d/VrmlWriter.h"
-#include "providers/AtomicFileWriter.h"
+#include "platform/AtomicFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -199,7 +199,7 @@ ErrorOr<void> WriteKeyLinkWorld(const CValueSet& world, const std::string& folde
 {
     for (LinkIcon icon : ICONS) {
         const std::string_view image = IconImage(icon);
-        auto written = WriteFileAtomically(folder + "/" + IconFileName(icon), [&](platform::File& file) {
+        auto written = platform::writeFileAtomically(folder + "/" + IconFileName(icon), [&](platform::File& file) {
             return file.write(image.data(), image.size());
         });
         if (written.isError())

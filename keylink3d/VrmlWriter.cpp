@@ -1,7 +1,7 @@
 #include "keylink3d/VrmlWriter.h"
 
 #include "keylink3d/Scene3D.h"
-#include "providers/AtomicFileWriter.h"
+#include "platform/AtomicFile.h"
 
 #include <clocale>
 #include <cstdio>
@@ -360,7 +360,7 @@ std::string VrmlText(const CValueSet& world)
 ErrorOr<void> WriteWorld(const CValueSet& world, const std::string& path)
 {
     const std::string text = VrmlText(world);
-    return WriteFileAtomically(path, [&](platform::File& file) { return file.write(text.data(), text.size()); });
+    return platform::writeFileAtomically(path, [&](platform::File& file) { return file.write(text.data(), text.size()); });
 }
 
 } // namespace devadire

@@ -106,6 +106,7 @@ ErrorOr<EntryStatus> entryStatus(const std::string& path, FollowLinks follow)
     status.size = static_cast<uint64_t>(st.st_size);
     status.mode = st.st_mode & 07777;
     status.identity = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    status.linkCount = static_cast<uint64_t>(st.st_nlink);
     return status;
 }
 

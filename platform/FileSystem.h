@@ -66,6 +66,7 @@ struct EntryStatus
     uint64_t size = 0; // bytes
     uint32_t mode = 0; // POSIX permission bits
     FileIdentity identity;
+    uint64_t linkCount = 0; // names the file has (hard links)
 };
 
 // A path that leads nowhere (ENOENT, ENOTDIR) is EntryKind::Missing, not an error. With

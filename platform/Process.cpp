@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -178,6 +179,30 @@ ProcessResult runCommandLine(const std::string& commandLine, ProcessWait wait)
     std::string executable = words.front();
     words.erase(words.begin());
     return startProcess(executable, words, wait);
+}
+
+bool runInChildProcess(const std::function<void()>& work, ProcessWait wait)
+{
+    pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (nothing >= 0) {
+            for (int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+                (void)::dup2(nothing, stream);
+        }
+        if (wait == ProcessWait::Detach) {
+            ::setsid();
+            if (::fork() != 0)
+                ::_exit(0); // the grandchild is reparented and does the work
+        }
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
+    return true;
 }
 
 void reapFinishedProcesses()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,15 @@ std::vector<std::string> splitCommandLine(const std::string& commandLine);
 
 // splitCommandLine, then startProcess. An empty command line is not started.
 ProcessResult runCommandLine(const std::string& commandLine, ProcessWait wait);
+
+// Runs `work` in a child process of this program, with its standard streams on /dev/null so that
+// nobody waiting for this program's output waits for the child too. With ProcessWait::Detach the
+// child runs in its own session and is reparented at once, never becoming a zombie of the caller;
+// with UntilExit the call returns when `work` is done. The child ends when `work` returns,
+// without running this program's exit handlers. False when no child could be made (`work` has
+// not run). Only async-signal-safe code is sound in the child of a program with threads: call it
+// before starting any.
+bool runInChildProcess(const std::function<void()>& work, ProcessWait wait);
 
 // Collects detached children that have ended, so that they do not linger as zombies. Called by
 // startProcess as well; the front end may call it from its idle handler.

@@ -1,5 +1,6 @@
 #include "platform/RegistryStore.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Environment.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
@@ -402,46 +403,7 @@ ErrorOr<HiveData> loadHive(const std::string& path)
 
 ErrorOr<void> saveHive(const std::string& path, const HiveData& data)
 {
-    std::string content = serializeHive(data);
-    std::string temporary = path + ".tmp";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return Error::fromErrno("open " + temporary, errno);
-    auto fail = [&](const char* what) {
-        int saved = errno;
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return Error::fromErrno(what + (" " + temporary), saved);
-    };
-    size_t done = 0;
-    while (done < content.size()) {
-        ssize_t put = ::write(fd, content.data() + done, content.size() - done);
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail("write");
-        }
-        done += static_cast<size_t>(put);
-    }
-    if (::fsync(fd) != 0)
-        return fail("fsync");
-    if (::close(fd) != 0) {
-        int saved = errno;
-        ::unlink(temporary.c_str());
-        return Error::fromErrno("close " + temporary, saved);
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        int saved = errno;
-        ::unlink(temporary.c_str());
-        return Error::fromErrno("rename " + temporary + " to " + path, saved);
-    }
-    // Make the rename itself durable; the content is safe either way.
-    int folder = ::open(parentFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-    return {};
+    return writeFileAtomically(path, serializeHive(data));
 }
 
 // Runs `reader` over the hive. A store folder that does not exist yet is an empty store.

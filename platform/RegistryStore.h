@@ -20,6 +20,8 @@ enum class Hive {
 inline constexpr const char* APPLICATION_KEY = "Software\\DIVOVA\\Devadire II";
 inline constexpr const char* SETTINGS_SECTION = "Settings";
 inline constexpr const char* SETTINGS_KEY = "Software\\DIVOVA\\Devadire II\\Settings";
+// The settings value that holds the program folder, where the wiper is found.
+inline constexpr const char* EXE_DIR_ENTRY = "ExeDir";
 
 // Error code of a hive file that could not be parsed (the file has been kept aside).
 inline constexpr int REGISTRY_DAMAGED = EBADMSG;

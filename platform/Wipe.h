@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ProcessHardening.h"
+
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -15,20 +17,29 @@ void WipeBuffer(void* block, size_t length);
 // left holding NUL characters. std::string never shares storage, so only this copy is touched.
 void WipeString(std::string& text);
 
-// A string that wipes itself when it goes away: for passwords and other secrets.
+// A string that wipes itself when it goes away: for passwords and other secrets. Its storage is
+// locked in memory and kept out of core dumps where the system allows it (see lockSecretMemory);
+// text that grows through str() may move to storage that is not.
 class SecretString
 {
 public:
     SecretString() = default;
     explicit SecretString(std::string text)
         : m_text(std::move(text))
-    { }
-    SecretString(const SecretString& other) = default;
+    {
+        lock();
+    }
+    SecretString(const SecretString& other)
+        : m_text(other.m_text)
+    {
+        lock();
+    }
     SecretString& operator=(const SecretString& other)
     {
         if (this != &other) {
             WipeString(m_text);
             m_text = other.m_text;
+            lock();
         }
         return *this;
     }
@@ -37,6 +48,7 @@ public:
     {
         WipeString(m_text);
         m_text = std::move(text);
+        lock();
         return *this;
     }
     ~SecretString() { WipeString(m_text); }
@@ -45,6 +57,12 @@ public:
     std::string& str() { return m_text; }
 
 private:
+    void lock() const
+    {
+        if (!m_text.empty())
+            platform::lockSecretMemory(m_text.data(), m_text.capacity());
+    }
+
     std::string m_text;
 };
 

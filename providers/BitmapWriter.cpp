@@ -1,6 +1,6 @@
 #include "providers/BitmapWriter.h"
 
-#include "providers/AtomicFileWriter.h"
+#include "platform/AtomicFile.h"
 
 #include <vector>
 
@@ -48,9 +48,9 @@ ErrorOr<void> WriteBitmap24(const std::string& path, uint32_t width, uint32_t he
     putLe32(info + 24, 2835);
     putLe32(info + 28, 2835);
 
-    return WriteFileAtomically(path, [&](platform::File& file) -> ErrorOr<void> {
-        CBufferedFileWriter writer(file);
-        auto written = writer.Write(headers, sizeof headers);
+    return platform::writeFileAtomically(path, [&](platform::File& file) -> ErrorOr<void> {
+        platform::BufferedFileWriter writer(file);
+        auto written = writer.write(headers, sizeof headers);
         if (written.isError())
             return written;
         std::vector<uint8_t> rgb(size_t(width) * 3);
@@ -62,11 +62,11 @@ ErrorOr<void> WriteBitmap24(const std::string& path, uint32_t width, uint32_t he
                 stored[3 * x + 1] = rgb[3 * x + 1];
                 stored[3 * x + 2] = rgb[3 * x];
             }
-            written = writer.Write(stored.data(), stored.size());
+            written = writer.write(stored.data(), stored.size());
             if (written.isError())
                 return written;
         }
-        return writer.Flush();
+        return writer.flush();
     });
 }
 

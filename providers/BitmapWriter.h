@@ -1,7 +1,7 @@
 #pragma once
 
-#include "providers/CPicture.h"
 #include "platform/ErrorOr.h"
+#include "providers/CPicture.h"
 
 #include <cstdint>
 #include <functional>
@@ -22,7 +22,7 @@ inline uint64_t Bitmap24RowBytes(uint32_t width)
 using BitmapRowSource = std::function<void(uint32_t row, uint8_t* rgb)>;
 
 // Writes an uncompressed 24-bit bitmap ("BM" file header, 40-byte info header, rows bottom-up,
-// 2835 pixels per metre) through WriteFileAtomically. Width and height are 1 or more and the file
+// 2835 pixels per metre) through platform::writeFileAtomically. Width and height are 1 or more and the file
 // must stay below 4 GiB.
 ErrorOr<void> WriteBitmap24(const std::string& path, uint32_t width, uint32_t height, const BitmapRowSource& rows);
 ErrorOr<void> WriteBitmap24(const std::string& path, const CPicture& picture);

@@ -1,8 +1,8 @@
 #include "providers/CCarrierGenerator.h"
 
-#include "providers/AtomicFileWriter.h"
-#include "providers/BitmapWriter.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
+#include "providers/BitmapWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -316,8 +316,8 @@ ErrorOr<void> writeWind(platform::File& file, uint64_t frames, uint64_t seed)
     std::copy_n("data", 4, header + 36);
     putLe32(header + 40, uint32_t(dataBytes));
 
-    CBufferedFileWriter writer(file);
-    auto written = writer.Write(header, sizeof header);
+    platform::BufferedFileWriter writer(file);
+    auto written = writer.write(header, sizeof header);
     if (written.isError())
         return written;
 
@@ -353,11 +353,11 @@ ErrorOr<void> writeWind(platform::File& file, uint64_t frames, uint64_t seed)
             const double sample = std::tanh(value) * fade * 30000.0;
             putLe16(frame + 2 * channel, uint16_t(int16_t(std::lround(sample))));
         }
-        written = writer.Write(frame, sizeof frame);
+        written = writer.write(frame, sizeof frame);
         if (written.isError())
             return written;
     }
-    return writer.Flush();
+    return writer.flush();
 }
 
 } // namespace
@@ -414,7 +414,8 @@ ErrorOr<void> CCarrierGenerator::WriteWave(const std::string& path, uint32_t byt
     auto frames = WaveFramesFor(bytes);
     if (frames.isError())
         return frames.error();
-    return WriteFileAtomically(path, [&](platform::File& file) { return writeWind(file, frames.value(), seed); });
+    return platform::writeFileAtomically(path,
+                                         [&](platform::File& file) { return writeWind(file, frames.value(), seed); });
 }
 
 ErrorOr<void> CCarrierGenerator::Write(CarrierKind kind, const std::string& path, uint32_t bytes, uint64_t seed)

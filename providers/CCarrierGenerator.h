@@ -20,7 +20,7 @@ enum class CarrierKind {
 // - a 16-bit stereo sound of wind: filtered noise with slow gusts, faded in and out, at least
 //   MIN_SECONDS long.
 // The content comes from a generator seeded with `seed`, so that equal seeds give equal files.
-// Files are written through a temporary file and renamed over `path` (see WriteFileAtomically).
+// Files are written through a temporary file and renamed over `path` (see platform::writeFileAtomically).
 class CCarrierGenerator
 {
 public:

@@ -3,11 +3,13 @@
 #include "engine/CCryptedCarrier.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
+#include "platform/TerminalText.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 namespace devadire {
 
@@ -51,10 +53,34 @@ int32_t CPathCarrierCreator::Fail(const std::string& message)
     return CHOICE_FAILED;
 }
 
+namespace {
+
+// Why `path` cannot be a container or carrier, or nothing when it is a regular file (or missing).
+std::optional<std::string> notAFileReason(const std::string& path)
+{
+    auto status = platform::entryStatus(path, platform::FollowLinks::Yes);
+    if (status.isError())
+        return status.error().message;
+    const std::string shown = platform::EscapeForTerminal(path);
+    switch (status.value().kind) {
+    case platform::EntryKind::Folder:
+        return shown + " is a folder; only a container or carrier file can be opened";
+    case platform::EntryKind::Other:
+        return shown
+            + " is not a regular file (a FIFO, device or socket); only a container or carrier file can be opened";
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
 ErrorOr<uint32_t> CPathCarrierCreator::MeasureCapacity(const std::string& path)
 {
+    if (auto reason = notAFileReason(path))
+        return Error::withMessage(*reason);
     if (!platform::isRegularFile(path))
-        return Error::withMessage(path + " is not a file");
+        return Error::withMessage(platform::EscapeForTerminal(path) + " is not a file");
     std::string problem;
     CCryptedCarrier carrier;
     const EngineCallback listen = [&](const EngineNotice& notice) -> int32_t {
@@ -96,8 +122,10 @@ int32_t CPathCarrierCreator::ChooseCarrier(const std::string& /*text*/, CarrierP
     paths = CarrierPaths();
     if (m_options.path.empty())
         return Fail("no carrier file given");
+    if (auto reason = notAFileReason(m_options.path))
+        return Fail(*reason);
     if (!platform::isRegularFile(m_options.path))
-        return Fail("the carrier " + m_options.path + " does not exist");
+        return Fail("the carrier " + platform::EscapeForTerminal(m_options.path) + " does not exist");
     paths.chosen = m_options.path;
     return CHOICE_OK;
 }
@@ -158,6 +186,10 @@ int32_t CPathCarrierCreator::CheckCarrier(const std::string& path, uint32_t need
     updatedPath = path;
     secondPath.clear();
     // A carrier that holds nothing cannot be used, whatever was asked for.
+    if (auto reason = notAFileReason(path)) {
+        m_reporter(*reason);
+        return 0;
+    }
     auto capacity = MeasureCapacity(path);
     if (capacity.isError() || capacity.value() == 0 || capacity.value() < neededBytes)
         return 0;

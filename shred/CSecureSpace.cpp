@@ -43,6 +43,9 @@ bool CSecureSpace::Open(WipeProgress progress, const std::string& temporaryFolde
     if (folder.empty())
         return false;
     m_folder = std::move(folder);
+    auto lock = platform::ExclusiveFileLock::tryLockEntry(m_folder);
+    if (!lock.isError())
+        m_lock = lock.releaseValue();
     m_progress = std::move(progress);
     m_guarded = GuardFolder(m_store, m_folder, Guard::On);
     m_active = true;
@@ -62,6 +65,7 @@ bool CSecureSpace::CloseSecureSpace()
     m_active = false;
     tellPhase(0);
     bool wiped = WipePath(m_folder, m_progress, m_settings);
+    m_lock.release();
     if (wiped && m_guarded) {
         (void)GuardFolder(m_store, m_folder, Guard::Off);
         m_guarded = false;

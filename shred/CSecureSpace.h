@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileLock.h"
 #include "platform/FileSystem.h"
 #include "platform/RegistryStore.h"
 #include "shred/WipeSettings.h"
@@ -21,7 +22,9 @@ std::string CreateSecureSpace(const std::string& temporaryFolder = platform::tem
 
 // The Secure Space of an open container: the private work folder that holds its plain text
 // while it is open, registered with the directory guardian so that it is shredded at the next
-// start should the program end first. Not copyable; one object per open container.
+// start should the program end first. While the space is active this process holds a lock on
+// the folder, so that the guardian run of another program starting meanwhile leaves it alone.
+// Not copyable; one object per open container.
 class CSecureSpace
 {
 public:
@@ -51,6 +54,7 @@ private:
     platform::RegistryStore m_store;
     WipeProgress m_progress;
     std::string m_folder;
+    platform::ExclusiveFileLock m_lock;
     bool m_active = false;
     bool m_guarded = false;
 };

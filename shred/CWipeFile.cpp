@@ -102,6 +102,12 @@ bool CWipeFile::Prepare(const std::string& path, WipeProgress progress)
     return true;
 }
 
+void CWipeFile::tellStep(WipeFileStep step, uint64_t bytes)
+{
+    if (m_stepObserver)
+        m_stepObserver(step, m_phase, bytes);
+}
+
 CWipeFile::PassResult CWipeFile::runPass(WipePhase phase)
 {
     m_phase = phase;
@@ -146,6 +152,7 @@ CWipeFile::PassResult CWipeFile::runPass(WipePhase phase)
             writeFailed();
             break;
         }
+        tellStep(WipeFileStep::Write, chunk);
         position += chunk;
         m_workDone += chunk;
         if (!tellProgress()) {
@@ -158,10 +165,19 @@ CWipeFile::PassResult CWipeFile::runPass(WipePhase phase)
     // Each pass goes to the disk before the next begins; otherwise the passes would only meet
     // in the page cache and the disk would see the last one at best. The random pass is synced
     // before the truncation too, or its pages might be dropped unwritten.
-    if (result == PassResult::Done && file.sync().isError())
+    auto synced = [&] {
+        if (file.sync().isError())
+            return false;
+        tellStep(WipeFileStep::Sync, 0);
+        return true;
+    };
+    if (result == PassResult::Done && !synced())
         writeFailed();
     if (result == PassResult::Done && phase == WipePhase::ThirdPass) {
-        if (file.truncate(0).isError() || file.sync().isError())
+        bool truncated = !file.truncate(0).isError();
+        if (truncated)
+            tellStep(WipeFileStep::Truncate, 0);
+        if (!truncated || !synced())
             writeFailed();
     }
     if (file.close().isError())

@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace devadire {
@@ -24,6 +26,17 @@ enum class WipeState : uint8_t {
 inline constexpr size_t WIPE_BUFFER_SIZE = 16384;
 // A wiped entry's last name is this prefix and random characters, saying nothing of the old one.
 inline constexpr const char* MEANINGLESS_NAME_PREFIX = "tmp";
+
+// What the wiper did to a file's content, in order (for tests that check that each pass reaches
+// the disk before the next).
+enum class WipeFileStep {
+    Write, // a chunk of the pass was written
+    Sync, // the file was forced to the disk
+    Truncate, // the file was cut to 0 bytes
+};
+// Told after each successful write, sync and truncation, with the pass and the bytes written (0
+// for the others).
+using WipeStepObserver = std::function<void(WipeFileStep step, WipePhase phase, uint64_t bytes)>;
 
 // Wipes one regular file: Prepare, then Wipe (three passes over the file's whole allocated
 // length: 0xFF, 0x00, random bytes from the operating system, each forced to the disk before
@@ -54,6 +67,9 @@ public:
     // From any other state it returns to Idle and fails. Failure shows message 3.
     [[nodiscard]] bool Finish();
 
+    // Watches what the passes do to the file; empty (the default) for none.
+    void ObserveSteps(WipeStepObserver observer) { m_stepObserver = std::move(observer); }
+
     // The file's length rounded up to whole clusters; an empty file takes one cluster.
     static uint64_t WipeLengthFor(uint64_t fileLength, uint32_t clusterSize);
 
@@ -74,6 +90,7 @@ private:
 
     PassResult runPass(WipePhase phase);
     bool tellProgress();
+    void tellStep(WipeFileStep step, uint64_t bytes);
     void show(WiperMessage message);
 
     WipeSettings m_settings;
@@ -88,6 +105,7 @@ private:
     // The file prepared, so that a file put in its place between the steps is left alone.
     platform::FileIdentity m_identity;
     std::vector<unsigned char> m_buffer;
+    WipeStepObserver m_stepObserver;
 };
 
 } // namespace devadire

@@ -2,6 +2,7 @@
 
 #include "platform/RegistryStore.h"
 
+#include <cstdint>
 #include <string>
 
 namespace devadire {
@@ -15,8 +16,7 @@ inline constexpr const char* GUARDIAN_VALUE_PREFIX = "DevadireDirectoryGuardian:
 inline constexpr const char* NO_REQUEST_ARGUMENT = "/noreq";
 // Names the wiper may have in the program folder, in the order they are looked for.
 inline constexpr const char* WIPER_EXECUTABLE_NAMES[] = {"wiper", "Wiper.exe"};
-// The value of the settings key that holds the program folder.
-inline constexpr const char* EXE_DIR_ENTRY = "ExeDir";
+using platform::EXE_DIR_ENTRY;
 
 enum class Guard {
     Off,
@@ -40,5 +40,46 @@ std::string GuardianCommand(const std::string& wiper, const std::string& folder)
 [[nodiscard]] bool GuardFolder(platform::RegistryStore& store, const std::string& folder, Guard guard);
 // The same in the user's own store (RegistryStore::forCurrentUser()).
 [[nodiscard]] bool GuardFolder(const std::string& folder, Guard guard);
+
+// A single work file (a carrier's ".VII_*" working copy beside it) under the same guard: On
+// registers it like a folder and takes an exclusive lock on the file, held by this process
+// until Off (or its end), so that the guardian run of another program starting meanwhile
+// leaves it alone. Off releases the lock and deletes the entry; call it once the file is gone
+// or has been renamed into place. Thread-safe.
+[[nodiscard]] bool GuardFile(platform::RegistryStore& store, const std::string& file, Guard guard);
+[[nodiscard]] bool GuardFile(const std::string& file, Guard guard);
+
+// Work files and folders whose total size is above this are shredded in a background process,
+// so that a start is not held up.
+inline constexpr uint64_t GUARDIAN_BACKGROUND_THRESHOLD = 16u << 20;
+
+struct GuardianRunOptions
+{
+    // Bytes above which the shredding goes to a background process.
+    uint64_t backgroundThreshold = GUARDIAN_BACKGROUND_THRESHOLD;
+    // Waits for the background process (for tests); a program goes on at once.
+    bool waitForBackground = false;
+};
+
+struct GuardianRunResult
+{
+    int shredded = 0; // removed here, or already gone
+    int inBackground = 0; // handed to the background process
+    int inUse = 0; // still locked by the program that owns them; left for a later start
+    int failed = 0; // could not be shredded (their entries are back for the next start)
+};
+
+// Runs the pending directory-guardian entries of `store` (local-machine RunOnce values named
+// GUARDIAN_VALUE_PREFIX...): each names a work folder or work file that a program left behind
+// when it ended without shredding it. Quiet: nothing is shown. Every entry is taken from the
+// store before its path is touched, so two programs starting together never work on one entry.
+// A path that a live program still holds locked is left with its entry back in place. Only paths
+// whose last name is a work name ("VII_..." or ".VII_...") are shredded; an entry naming anything
+// else is left for the wiper's --runonce, which runs it as the command it is. Other RunOnce
+// entries are left alone. Called first by every program of the suite; forks when work is large
+// (call it before starting threads).
+GuardianRunResult RunPendingGuardianEntries(platform::RegistryStore& store, const GuardianRunOptions& options = {});
+// The same for the user's own store.
+GuardianRunResult RunPendingGuardianEntries(const GuardianRunOptions& options = {});
 
 } // namespace devadire

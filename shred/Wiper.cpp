@@ -1,7 +1,9 @@
 #include "shred/Wiper.h"
 
 #include "platform/FileSystem.h"
+#include "platform/TerminalText.h"
 #include "shred/CWipeFile.h"
+#include "shred/ShredSafety.h"
 #include "shred/WiperMessages.h"
 
 #include <sys/stat.h>
@@ -133,11 +135,22 @@ bool removeFolder(const std::string& folder, const WipeSettings& settings)
     return true;
 }
 
+// The root folder, the system's folders and the user's home are never shredded, whoever asks.
+bool refusedAsProtected(const std::string& path, const WipeSettings& settings)
+{
+    ShredProtection protection = ShredProtectionOf(path);
+    if (protection == ShredProtection::None)
+        return false;
+    settings.ui().messageBox(ShredRefusalText(protection, settings.language, platform::EscapeForTerminal(path)),
+                             platform::MessageButtons::Ok, platform::MessageIcon::Error);
+    return true;
+}
+
 } // namespace
 
 bool WipePath(const std::string& path, const WipeProgress& progress, const WipeSettings& settings)
 {
-    if (path.empty())
+    if (path.empty() || refusedAsProtected(path, settings))
         return false;
     std::string target = withoutTrailingSlashes(path);
     auto status = platform::entryStatus(target, FollowLinks::No);
@@ -148,6 +161,8 @@ bool WipePath(const std::string& path, const WipeProgress& progress, const WipeS
 
 bool WipeFile(const std::string& path, const WipeProgress& progress, const WipeSettings& settings)
 {
+    if (refusedAsProtected(path, settings))
+        return false;
     settings.ui().pumpMessages();
     std::string target = withoutTrailingSlashes(path);
     auto status = platform::entryStatus(target, FollowLinks::No);
@@ -158,6 +173,8 @@ bool WipeFile(const std::string& path, const WipeProgress& progress, const WipeS
 
 bool WipeFolder(const std::string& path, const WipeProgress& progress, const WipeSettings& settings)
 {
+    if (refusedAsProtected(path, settings))
+        return false;
     std::string top = withoutTrailingSlashes(path);
     if (!wipeFilesBelow(top, progress, settings)) {
         show(settings, WiperMessage::FolderNotShredded, top);

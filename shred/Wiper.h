@@ -14,6 +14,10 @@ namespace devadire {
 //
 // Every failure is shown through settings.ui() with an error icon and a reference code before
 // the call returns false. `progress` may be empty. Paths may end in '/'.
+//
+// The root folder, the system's top-level folders, the user's home folder (and the folders that
+// hold it) and the temporary folder itself are refused before anything is touched, with a
+// message saying why (see ShredProtectionOf).
 
 // An empty path fails; a folder goes to WipeFolder, anything else to WipeFile.
 [[nodiscard]] bool WipePath(const std::string& path, const WipeProgress& progress, const WipeSettings& settings = {});

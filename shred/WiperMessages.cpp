@@ -1,5 +1,7 @@
 #include "shred/WiperMessages.h"
 
+#include "platform/TerminalText.h"
+
 namespace devadire {
 
 namespace {
@@ -55,7 +57,7 @@ std::string FormatWiperMessage(WiperMessage message, platform::Language language
     std::string text = WiperMessageText(message, language);
     auto slot = text.find("%s");
     if (slot != std::string::npos)
-        text.replace(slot, 2, path);
+        text.replace(slot, 2, platform::EscapeForTerminal(path));
     return text + "\n\n" + WiperReferenceCode(message);
 }
 

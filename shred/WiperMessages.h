@@ -25,7 +25,8 @@ std::string WiperMessageText(WiperMessage message, platform::Language language);
 // The eight-character reference code that ends the message ("SAPI0001"...).
 const char* WiperReferenceCode(WiperMessage message);
 
-// The text with the path filled in, an empty line, and the reference code.
+// The text with the path filled in (its control characters shown as escapes, so that a name
+// cannot forge lines of the message), an empty line, and the reference code.
 std::string FormatWiperMessage(WiperMessage message, platform::Language language, const std::string& path);
 
 // Shows FormatWiperMessage with an error icon.

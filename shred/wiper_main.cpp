@@ -3,10 +3,13 @@
 
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
+#include "platform/ProcessHardening.h"
 #include "platform/RegistryStore.h"
 #include "platform/RunOnce.h"
+#include "platform/TerminalText.h"
 #include "platform/TerminalUserInterface.h"
 #include "shred/DirectoryGuardian.h"
+#include "shred/ShredSafety.h"
 #include "shred/Wiper.h"
 
 #include <cstdio>
@@ -64,6 +67,7 @@ int runOnce()
 int main(int argc, char** argv)
 {
     using namespace devadire;
+    (void)platform::disableCoreDumps();
     std::vector<std::string> paths;
     bool ask = true;
     for (int index = 1; index < argc; ++index) {
@@ -77,6 +81,8 @@ int main(int argc, char** argv)
                 std::fputs(USAGE, stderr);
                 return EXIT_USAGE;
             }
+            // The guardian's own entries are shredded here, quietly; the rest run as commands.
+            (void)RunPendingGuardianEntries();
             return runOnce();
         }
         if (::strcasecmp(word.c_str(), NO_REQUEST_ARGUMENT) == 0)
@@ -88,6 +94,7 @@ int main(int argc, char** argv)
         std::fputs(USAGE, stderr);
         return EXIT_USAGE;
     }
+    (void)RunPendingGuardianEntries();
 
     platform::TerminalUserInterface userInterface("wiper");
     WipeSettings settings;
@@ -96,22 +103,25 @@ int main(int argc, char** argv)
 
     int status = EXIT_DONE;
     for (const std::string& path : paths) {
-        // Refused like rm refuses it: shredding the whole system is never what was meant.
-        if (platform::resolvedPath(path) == "/") {
-            std::fprintf(stderr, "wiper: refusing to shred the root folder\n");
+        // Refused before asking: shredding the system or the home folder is never what was meant.
+        ShredProtection protection = ShredProtectionOf(path);
+        if (protection != ShredProtection::None) {
+            std::fprintf(stderr, "wiper: %s\n",
+                         ShredRefusalText(protection, settings.language, platform::EscapeForTerminal(path)).c_str());
             status = EXIT_FAILED;
             continue;
         }
         if (ask) {
-            int answer = userInterface.messageBox(confirmationQuestion(settings.language, path),
-                                                  platform::MessageButtons::YesNo, platform::MessageIcon::Question);
+            int answer
+                = userInterface.messageBox(confirmationQuestion(settings.language, platform::EscapeForTerminal(path)),
+                                           platform::MessageButtons::YesNo, platform::MessageIcon::Question);
             if (answer != platform::ANSWER_YES) {
                 if (status == EXIT_DONE)
                     status = EXIT_NOT_CONFIRMED;
                 continue;
             }
         }
-        userInterface.showProgress("Wiper: " + path);
+        userInterface.showProgress("Wiper: " + platform::EscapeForTerminal(path));
         WipeProgress progress = [&userInterface](uint64_t total, uint64_t done, WipePhase, const std::string&) {
             userInterface.setProgress(done, total);
             return 1;

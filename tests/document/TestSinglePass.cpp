@@ -176,3 +176,25 @@ TEST(SinglePass, CarrierBoundLeavesRoomForAConversion)
     ASSERT_EQ(outcome.result, DocumentResult::OK);
     EXPECT_EQ(readStream(picture, "pw"), payload);
 }
+
+// A store whose file does not read back as what was written is never reported as done: here the
+// writer claims a file record that never reached the stream.
+TEST(SinglePass, FileThatDoesNotReadBackIsReported)
+{
+    TempFolder files;
+    Components components;
+    StoreRequest request;
+    request.target = files.file("claimed.vef");
+    request.password = SecretString("pw");
+    CValueNode tree;
+    StoreOutcome outcome = StorePayload(request,
+                                        [&](IPayloadSink& sink) {
+                                            TempFolder empty;
+                                            PayloadOutcome written = WritePayload(sink, tree, empty.path());
+                                            written.files = 1;
+                                            return written;
+                                        },
+                                        components.set, components.ui, {});
+    EXPECT_EQ(outcome.result, DocumentResult::NOT_READ_BACK);
+    EXPECT_EQ(outcome.failedPath, request.target);
+}

@@ -3,11 +3,15 @@
 #include "CarrierTestHelpers.h"
 #include "engine/CStreamCipher.h"
 #include "engine/PasswordCheck.h"
+#include "engine/WorkingCopyHook.h"
+#include "platform/FileSystem.h"
 #include "tests/support/CarrierMaker.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -312,4 +316,141 @@ TEST(CCryptedCarrier, CapacityQueries)
     ASSERT_TRUE(small.Open(tiny, OpenMode::Capacity, {}, "", LENGTH_NOT_GIVEN, true));
     EXPECT_EQ(small.Capacity(), 0u);
     EXPECT_EQ(small.Remaining(), 0u);
+}
+
+TEST(CCryptedCarrier, HidingInAVocKeepsTheTerminatorThatEndsIt)
+{
+    // One sound block and its terminator (as sound tools write it), and two blocks that are
+    // joined into one when the file is rewritten: either way the carrier ends in the terminator.
+    // 6007 samples make the terminator the last byte of a whole unit, were it counted as one.
+    std::string terminated = makeVoc(6007) + std::string(1, '\0');
+    std::string twoBlocks = makeVoc(3000);
+    twoBlocks += std::string{'\x02', '\xBF', '\x0B', '\x00'} + patternData(3007, 3) + std::string(1, '\0');
+    for (const std::string& original : {terminated, twoBlocks}) {
+        TempFolder folder;
+        std::string path = folder.file("voice.voc");
+        writeFile(path, original);
+        const uint32_t capacity = capacityOf(path);
+        EXPECT_EQ(capacity, (32 + 6007 - 48) / 8 - 6);
+        std::string data = patternData(capacity, 5);
+        ASSERT_TRUE(writeStream(path, "pw", data));
+        std::string written = readFile(path);
+        ASSERT_EQ(written.size(), 32 + 6007 + 1u);
+        EXPECT_EQ(written.back(), '\0');
+        const uint32_t blockSize = uint8_t(written[27]) | uint8_t(written[28]) << 8 | uint8_t(written[29]) << 16;
+        EXPECT_EQ(blockSize, 6007 + 2u);
+        EXPECT_EQ(readStream(path, "pw"), data);
+    }
+}
+
+TEST(CCryptedCarrier, WorkingCopiesAreAnnouncedAndTheirEndIsToo)
+{
+    std::vector<std::pair<std::string, WorkingCopyEvent>> events;
+    SetWorkingCopyObserver([&](const std::string& path, WorkingCopyEvent event) { events.emplace_back(path, event); });
+    TempFolder folder;
+    std::string path = folder.file("picture.bmp");
+    writeFile(path, makeBitmap(24, 64, 40));
+
+    ASSERT_TRUE(writeStream(path, "pw", "finished"));
+    {
+        // Given up before the declared length was written: the copy is removed.
+        CCryptedCarrier carrier;
+        ASSERT_TRUE(carrier.Open(path, OpenMode::Write, {}, "pw", 100, true));
+        ASSERT_TRUE(carrier.Write("part", 4));
+        carrier.Close();
+    }
+    // An 8-bit picture converted to 24 bits in its working copy: the copy is a new file then.
+    std::string palette = folder.file("palette.bmp");
+    writeFile(palette, makeBitmap(8, 128, 80));
+    Recorder converting;
+    converting.answers = {ANSWER_YES};
+    ASSERT_TRUE(writeStream(palette, "pw", "converted", &converting));
+    SetWorkingCopyObserver({});
+    ASSERT_EQ(events.size(), 7u);
+    EXPECT_EQ(events[5], std::make_pair(events[4].first, WorkingCopyEvent::Created));
+    EXPECT_EQ(events[6], std::make_pair(events[4].first, WorkingCopyEvent::Gone));
+    events.resize(4);
+    for (size_t index = 0; index < events.size(); index += 2) {
+        EXPECT_EQ(events[index].second, WorkingCopyEvent::Created);
+        EXPECT_EQ(events[index + 1], std::make_pair(events[index].first, WorkingCopyEvent::Gone));
+        EXPECT_EQ(platform::parentFolder(events[index].first), folder.path());
+        EXPECT_EQ(platform::fileName(events[index].first).rfind(".VII_", 0), 0u);
+        EXPECT_FALSE(platform::exists(events[index].first));
+    }
+    EXPECT_EQ(readStream(path, "pw"), "finished");
+}
+
+namespace {
+
+// The bytes a write changed, as "offset value" lines in hexadecimal.
+std::string changedBytes(const std::string& before, const std::string& after)
+{
+    std::string lines;
+    char line[32];
+    for (size_t index = 0; index < after.size(); ++index) {
+        if (before[index] == after[index])
+            continue;
+        std::snprintf(line, sizeof line, "%zx %02x\n", index,
+                      static_cast<unsigned>(static_cast<uint8_t>(after[index])));
+        lines += line;
+    }
+    return lines;
+}
+
+std::string applyChanges(std::string bytes, const std::string& lines)
+{
+    size_t at = 0;
+    while (at < lines.size()) {
+        size_t end = lines.find('\n', at);
+        unsigned long offset = 0;
+        unsigned value = 0;
+        if (std::sscanf(lines.c_str() + at, "%lx %x", &offset, &value) == 2 && offset < bytes.size())
+            bytes[offset] = static_cast<char>(value);
+        at = end == std::string::npos ? lines.size() : end + 1;
+    }
+    return bytes;
+}
+
+} // namespace
+
+// Stored answers fix where the hidden bits go at a spread above 1, where the choosing keystream
+// picks a unit in each cell: a changed position key, cell size or bit order breaks every carrier
+// written before. After a deliberate change of the embedding, DEVADIRE_REGENERATE_FIXTURES=1
+// writes the files anew (and the change must keep old carriers readable some other way).
+TEST(CCryptedCarrier, EmbeddedBytesAtASpreadAboveOneMatchStoredAnswers)
+{
+    struct Case
+    {
+        const char* fixture;
+        const char* name;
+        std::string carrier;
+        uint32_t spread;
+    };
+    const Case cases[] = {
+        {"embedded_bmp24_spread47.txt", "picture.bmp", makeBitmap(24, 64, 40), 47},
+        {"embedded_wav16_spread49.txt", "sound.wav", makeWav(16, 1, 16000), 49},
+    };
+    const std::string data = "spread above one!!!!";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        TempFolder folder;
+        const std::string path = folder.file(c.name);
+        writeFile(path, c.carrier);
+        ASSERT_TRUE(writeStream(path, "fixed password", data));
+        {
+            CCryptedCarrier reader;
+            ASSERT_TRUE(reader.Open(path, OpenMode::Read, {}, "fixed password", LENGTH_NOT_GIVEN, true));
+            EXPECT_EQ(reader.Spread(), c.spread);
+        }
+        const std::string fixture = std::string(DEVADIRE_TEST_DATA) + "/engine/" + c.fixture;
+        const std::string changes = changedBytes(c.carrier, readFile(path));
+        if (std::getenv("DEVADIRE_REGENERATE_FIXTURES"))
+            writeFile(fixture, changes);
+        const std::string stored = readFile(fixture);
+        ASSERT_FALSE(stored.empty());
+        EXPECT_EQ(changes, stored);
+        // A carrier written by the stored answer reads back.
+        writeFile(path, applyChanges(c.carrier, stored));
+        EXPECT_EQ(readStream(path, "fixed password"), data);
+    }
 }

@@ -82,7 +82,8 @@ Bytes plainPayload(CarrierFormat format, const Bytes& bytes, bool rewritten)
         EXPECT_TRUE(type == 1 || type == 9);
         const size_t parameters = type == 9 ? 12 : 2;
         const uint32_t size = get16(bytes, 27) | (uint32_t(bytes.at(29)) << 16);
-        EXPECT_EQ(bytes.size(), 30 + size);
+        // The block runs to the end of the file, or to the terminator that ends it.
+        EXPECT_TRUE(bytes.size() == 30 + size || (bytes.size() == 31 + size && bytes.back() == 0));
         return slice(bytes, 30 + parameters, size - parameters);
     }
     }
@@ -350,8 +351,7 @@ std::vector<LayoutCase> vocCases()
     add("one type 1 block", concat({vocHeader(), vocSound(first)}), LayoutStatus::Plain, first);
     add("one type 9 block", concat({vocHeader(), vocSoundNew(first)}), LayoutStatus::Plain, first);
 
-    add("terminator, as sox writes", concat({vocHeader(), vocSound(first), terminator}), LayoutStatus::NeedsRewrite,
-        first);
+    add("terminator, as sox writes", concat({vocHeader(), vocSound(first), terminator}), LayoutStatus::Plain, first);
     add("two type 1 blocks", concat({vocHeader(), vocSound(first), vocSound(second), terminator}),
         LayoutStatus::NeedsRewrite, both);
     add("continuation block", concat({vocHeader(), vocSound(first), vocBlock(2, second)}), LayoutStatus::NeedsRewrite,
@@ -497,7 +497,7 @@ TEST_F(CarrierLayoutTest, FilesWrittenByImageMagickAndSox)
         {"plasma_8bit_rle.bmp", CarrierFormat::Bitmap, LayoutStatus::Unsupported, 0, 0},
         {"tone_16bit_list.wav", CarrierFormat::Wav, LayoutStatus::NeedsRewrite, 44, 4800},
         {"tone_24bit_stereo.wav", CarrierFormat::Wav, LayoutStatus::NeedsRewrite, 80, 2400},
-        {"tone_8bit.voc", CarrierFormat::Voc, LayoutStatus::NeedsRewrite, 32, 2400},
+        {"tone_8bit.voc", CarrierFormat::Voc, LayoutStatus::Plain, 32, 2400},
     };
     int index = 0;
     for (const FixtureCase& entry : fixtures) {
@@ -550,6 +550,7 @@ TEST_F(CarrierLayoutTest, VocRewriteKeepsVersionAndFirstBlockFormat)
     expected.insert(expected.end(), {26, 0, 0x14, 0x01, 0x1F, 0x11, 1, 17, 0, 0, 156, 0});
     append(expected, pattern(10));
     append(expected, pattern(5));
+    expected.push_back(0); // the terminator that ends the file
     EXPECT_EQ(readFile(target), expected);
 }
 

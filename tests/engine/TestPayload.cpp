@@ -198,7 +198,16 @@ TEST(Payload, HostileOrDamagedPayloadsAreRefused)
         {"not zlib", fileRecord("f", 3, le32(3) + "abc")},
         {"size never reached", fileRecord("f", 4000000000u, piece("abc"))},
         {"same path twice", fileRecord("f", 1, piece("a")) + fileRecord("f", 1, piece("b"))},
+        {"same path through both separators", fileRecord("a\\b", 1, piece("a")) + fileRecord("a/b", 1, piece("b"))},
+        {"file where a folder is", fileRecord("a", 1, piece("a")) + fileRecord("a\\b", 1, piece("b"))},
+        {"folder where a file is", fileRecord("a\\b", 1, piece("a")) + fileRecord("a", 1, piece("b"))},
+        {"name over 255 bytes", fileRecord(std::string(256, 'n'), 1, piece("a"))},
         {"unknown record too long", le32(9) + le32(1000000)},
+        // A stated tree size near 4 GiB: no allocation of it, and no wrap of size + head.
+        {"tree size 0xFFFFFFF0",
+         le32(RECORD_TREE) + treeRecord(CValueNode()).substr(0, 4) + le32(0xFFFFFFF0u) + std::string(20, 't')},
+        {"tree size 0xFFFFFFFC",
+         le32(RECORD_TREE) + treeRecord(CValueNode()).substr(0, 4) + le32(0xFFFFFFFCu) + std::string(20, 't')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -210,6 +219,10 @@ TEST(Payload, HostileOrDamagedPayloadsAreRefused)
         if (std::string(c.what) != "ends before end marker")
             payload += le32(RECORD_END);
         EXPECT_EQ(readInto(payload, work, tree), PayloadStatus::Damaged);
+        // A listing fails wherever restoring does.
+        MemorySource source(payload);
+        std::vector<StoredFile> listed;
+        EXPECT_EQ(ListPayload(source, tree, listed).status, PayloadStatus::Damaged);
         struct stat st
         {
         };

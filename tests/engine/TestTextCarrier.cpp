@@ -121,3 +121,37 @@ TEST(TextCarrier, ScanCountsLinesAndLongest)
     EXPECT_EQ(scan.value().longestLine, 4u);
     EXPECT_EQ(scan.value().firstLineEnd, "\r\n");
 }
+
+TEST(TextCarrier, BlankAndShortLinesCarryDataLikeAnyOther)
+{
+    // Every data line ends up exactly 8 characters longer: a blank one is then nothing but the
+    // hidden bits, a short one little more.
+    std::string original;
+    for (int line = 0; line < 30; ++line) {
+        switch (line % 4) {
+        case 0:
+            original += "\n";
+            break;
+        case 1:
+            original += "x\n";
+            break;
+        case 2:
+            original += "seven c\n";
+            break;
+        default:
+            original += "\r\n";
+        }
+    }
+    for (const std::string& lineEnd : {std::string("\n"), std::string("\r\n")}) {
+        SCOPED_TRACE(lineEnd.size());
+        TempFolder folder;
+        std::string path = folder.file("sparse.txt");
+        // The first line's end is the one the file is written with.
+        std::string text = lineEnd + original;
+        writeFile(path, text);
+        std::string data = patternData(capacityOf(path), 11);
+        ASSERT_FALSE(data.empty());
+        ASSERT_TRUE(writeStream(path, "pw", data));
+        EXPECT_EQ(readStream(path, "pw"), data);
+    }
+}

@@ -312,16 +312,23 @@ TEST_F(EmulatedCard, FailuresShowTheirCardMessages)
 
 TEST_F(EmulatedCard, DamagedCardContentIsRefused)
 {
-    // A valid marker followed by a record claiming more bytes than the card holds.
-    auto card = device();
-    ASSERT_EQ(card->Open(SecretString("pw")), CardStatus::READY);
-    ASSERT_TRUE(card->SetPosition(4));
-    const uint8_t forged[] = {1, 0, 0, 0, 2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F};
-    ASSERT_TRUE(card->Write(forged, sizeof forged));
-    card->Close();
+    // A valid marker followed by a record whose stated size the card cannot hold: more than its
+    // memory, or negative (a size that must never become an allocation or a huge read).
+    const uint32_t sizes[] = {0x7FFFFFFF, 0xFFFFFFFF, 0x80000000, 0xFFFFFFF8};
+    for (uint32_t size : sizes) {
+        SCOPED_TRACE(size);
+        auto card = device();
+        ASSERT_EQ(card->Open(SecretString("pw")), CardStatus::READY);
+        ASSERT_TRUE(card->SetPosition(4));
+        uint8_t forged[] = {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0};
+        for (int k = 0; k < 4; ++k)
+            forged[8 + k] = static_cast<uint8_t>(size >> (8 * k));
+        ASSERT_TRUE(card->Write(forged, sizeof forged));
+        card->Close();
 
-    CPasswordListCard store(*card, ui);
-    EXPECT_EQ(store.LoadFromCard(SecretString("pw")), CardResult::LoadFailed);
-    EXPECT_TRUE(store.List().IsValid());
-    EXPECT_EQ(store.List().GetCount(), 0u);
+        CPasswordListCard store(*card, ui);
+        EXPECT_EQ(store.LoadFromCard(SecretString("pw")), CardResult::LoadFailed);
+        EXPECT_TRUE(store.List().IsValid());
+        EXPECT_EQ(store.List().GetCount(), 0u);
+    }
 }

@@ -1,6 +1,7 @@
 #include "platform/RegistryStore.h"
 
 #include "platform/File.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempFolder.h"
 
 #include <algorithm>
@@ -247,13 +248,30 @@ TEST_F(RegistryStoreTest, FailedWriteLeavesTheOldStoreIntact)
     ASSERT_FALSE(m_store.setString(CU, SETTINGS_KEY, "ExeDir", "/old/").isError());
     const std::string before = readFile(m_store.hivePath(CU));
 
-    // The temporary file cannot be created where a folder stands in its way.
-    ASSERT_TRUE(std::filesystem::create_directory(m_store.hivePath(CU) + ".tmp"));
-    auto written = m_store.setString(CU, SETTINGS_KEY, "ExeDir", "/new/");
+    auto entries = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> filesBefore = entries();
+
+    // The disk fills up part-way: writes beyond 8 bytes fail (EFBIG) while the limit holds.
+    ErrorOr<void> written;
+    bool profileWritten = true;
+    {
+        test::FileSizeLimit full(8);
+        ASSERT_TRUE(full.active());
+        written = m_store.setString(CU, SETTINGS_KEY, "ExeDir", "/new/");
+        profileWritten = m_store.WriteProfileInt(SETTINGS_SECTION, "UseSmartCard", 0);
+    }
+
     ASSERT_TRUE(written.isError());
-    EXPECT_FALSE(m_store.WriteProfileInt(SETTINGS_SECTION, "UseSmartCard", 0));
+    EXPECT_FALSE(profileWritten);
     EXPECT_EQ(m_store.takeProblems().size(), 1u);
     EXPECT_EQ(readFile(m_store.hivePath(CU)), before);
+    EXPECT_EQ(entries(), filesBefore) << "no temporary file is left";
     EXPECT_EQ(m_store.getString(CU, SETTINGS_KEY, "ExeDir"), "/old/");
     EXPECT_TRUE(damagedCopies(m_folder).empty());
 }

@@ -1,12 +1,14 @@
 #include "platform/RunOnce.h"
 
 #include "platform/File.h"
+#include "platform/Process.h"
 #include "tests/support/TempFolder.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace devadire;
 using namespace devadire::platform;
@@ -153,3 +155,30 @@ TEST(RunOnce, AutostartEntryQuotesTheCommand)
 }
 
 } // namespace
+
+TEST(ChildProcess, WorkRunsApartWithItsStreamsOnDevNull)
+{
+    TempFolder temp;
+    const std::string report = temp.file("report");
+    for (ProcessWait wait : {ProcessWait::UntilExit, ProcessWait::Detach}) {
+        std::filesystem::remove(report);
+        const pid_t parent = ::getpid();
+        ASSERT_TRUE(runInChildProcess(
+            [&] {
+                // Where the standard output goes, and whether this is another process.
+                char target[256] = {};
+                ssize_t length = ::readlink("/proc/self/fd/1", target, sizeof target - 1);
+                std::ofstream(report + ".part") << (length > 0 ? target : "?") << ' ' << (::getpid() != parent);
+                std::filesystem::rename(report + ".part", report);
+            },
+            wait));
+        for (int tries = 0; tries < 500 && !std::filesystem::exists(report); ++tries)
+            ::usleep(10000);
+        std::ifstream in(report);
+        std::string stream;
+        bool apart = false;
+        in >> stream >> apart;
+        EXPECT_EQ(stream, "/dev/null");
+        EXPECT_TRUE(apart);
+    }
+}

@@ -2,11 +2,10 @@
 
 #include "ShredFixture.h"
 #include "shred/Wiper.h"
+#include "tests/support/FileSizeLimit.h"
 
-#include <csignal>
 #include <filesystem>
 #include <map>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace devadire;
@@ -97,6 +96,29 @@ TEST_F(WipeFileTest, ChunksFollowTheClusterRoundedLength)
     EXPECT_TRUE(m_ui.messageBoxes().empty());
 }
 
+TEST_F(WipeFileTest, EachPassReachesTheDiskBeforeTheNextBegins)
+{
+    // 20000 bytes: two chunks per pass (16384 + 4096 up to the cluster boundary).
+    writeFile(path("secret"), std::string(20000, 's'));
+    std::vector<std::string> steps;
+    CWipeFile file(m_settings);
+    file.ObserveSteps([&](WipeFileStep step, WipePhase phase, uint64_t bytes) {
+        const char* name = step == WipeFileStep::Write ? "write" : step == WipeFileStep::Sync ? "sync" : "truncate";
+        steps.push_back(std::to_string(static_cast<int>(phase)) + " " + name
+                        + (step == WipeFileStep::Write ? " " + std::to_string(bytes) : ""));
+    });
+    ASSERT_TRUE(file.Prepare(path("secret"), {}));
+    ASSERT_TRUE(file.Wipe());
+    const std::vector<std::string> expected = {
+        "4 write 16384", "4 write 4096", "4 sync", // 0xFF
+        "5 write 16384", "5 write 4096", "5 sync", // 0x00
+        "6 write 16384", "6 write 4096", "6 sync", // random bytes
+        "6 truncate",    "6 sync",
+    };
+    EXPECT_EQ(steps, expected);
+    EXPECT_TRUE(file.Finish());
+}
+
 TEST_F(WipeFileTest, StepsOutOfOrderLeaveTheFileAlone)
 {
     const std::string file = path("one");
@@ -145,17 +167,12 @@ TEST_F(WipeFileTest, WriteErrorEndsTheWipe)
 {
     const std::string file = path("too-big");
     writeFile(file, std::string(40000, 'x'));
-    struct rlimit previous
+    bool wiped = true;
     {
-    };
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = previous;
-    limited.rlim_cur = 8192;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    bool wiped = WipeFile(file, {}, m_settings);
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+        test::FileSizeLimit full(8192);
+        ASSERT_TRUE(full.active());
+        wiped = WipeFile(file, {}, m_settings);
+    }
 
     EXPECT_FALSE(wiped);
     EXPECT_EQ(shownCodes(), (std::vector<std::string>{"SHFL0002", "SAPI0004"}));

@@ -162,6 +162,72 @@ TEST_F(SecureSpaceTest, FailedCloseKeepsTheGuardianEntry)
 
 // The whole guardian: an entry written for a work folder is run by "wiper --runonce", which
 // shreds the folder and leaves no entry behind.
+TEST_F(SecureSpaceTest, GuardianRunShredsWhatWasLeftBehindAndNothingElse)
+{
+    const std::string temporary = path("temp");
+    fs::create_directory(temporary);
+    const std::string smallFolder = CreateSecureSpace(temporary);
+    const std::string largeFolder = CreateSecureSpace(temporary);
+    writeFile(smallFolder + "/plain", "plain text");
+    writeFile(largeFolder + "/plain", std::string(5000, 'x'));
+    const std::string workingCopy = path(".VII_carrier");
+    writeFile(workingCopy, std::string(3000, 'c'));
+    const std::string precious = path("precious");
+    writeFile(precious, "not a work file");
+    for (const std::string& guarded : {smallFolder, largeFolder, workingCopy, precious, path("VII_gone")})
+        ASSERT_TRUE(GuardFolder(m_store, guarded, Guard::On));
+    ASSERT_FALSE(m_store.setString(Hive::LocalMachine, platform::RUN_ONCE_KEY, "Other", "true").isError());
+
+    GuardianRunOptions options;
+    options.backgroundThreshold = 1000;
+    options.waitForBackground = true;
+    GuardianRunResult result = RunPendingGuardianEntries(m_store, options);
+    EXPECT_EQ(result.shredded, 2); // the small folder and the one already gone
+    EXPECT_EQ(result.inBackground, 2); // the large folder and the working copy
+    EXPECT_EQ(result.failed, 0);
+    EXPECT_EQ(treeOf(temporary), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(workingCopy));
+    for (const std::string& gone : {smallFolder, largeFolder, workingCopy, path("VII_gone")})
+        EXPECT_EQ(guardianEntry(gone), std::nullopt) << gone;
+    // An entry for anything but a work name is the wiper's to run, as the command it is.
+    EXPECT_EQ(test::readFile(precious), "not a work file");
+    EXPECT_NE(guardianEntry(precious), std::nullopt);
+    EXPECT_EQ(m_store.getString(Hive::LocalMachine, platform::RUN_ONCE_KEY, "Other"), "true");
+    EXPECT_TRUE(m_ui.messageBoxes().empty());
+}
+
+TEST_F(SecureSpaceTest, GuardianRunLeavesWorkThatALiveProgramHolds)
+{
+    CSecureSpace space(m_settings, m_store);
+    ASSERT_TRUE(space.Open({}, path("")));
+    writeFile(space.Folder() + "/plain", "in use");
+    ASSERT_NE(guardianEntry(space.Folder()), std::nullopt);
+
+    const std::string workingCopy = path(".VII_in_use");
+    writeFile(workingCopy, "carrier copy");
+    ASSERT_TRUE(GuardFile(m_store, workingCopy, Guard::On));
+    ASSERT_NE(guardianEntry(workingCopy), std::nullopt);
+
+    GuardianRunResult result = RunPendingGuardianEntries(m_store);
+    EXPECT_EQ(result.inUse, 2);
+    EXPECT_EQ(test::readFile(workingCopy), "carrier copy");
+    EXPECT_NE(guardianEntry(workingCopy), std::nullopt);
+    EXPECT_EQ(test::readFile(space.Folder() + "/plain"), "in use");
+    EXPECT_NE(guardianEntry(space.Folder()), std::nullopt);
+    EXPECT_TRUE(space.CloseSecureSpace());
+
+    ASSERT_TRUE(GuardFile(m_store, workingCopy, Guard::Off));
+    EXPECT_EQ(guardianEntry(workingCopy), std::nullopt);
+
+    // A relative name is registered from the root: the next start may run anywhere.
+    const fs::path here = fs::current_path();
+    fs::current_path(m_temp.path());
+    ASSERT_TRUE(GuardFile(m_store, ".VII_in_use", Guard::On));
+    fs::current_path(here);
+    EXPECT_EQ(guardianEntry(workingCopy), m_programFolder + "wiper " + workingCopy + " /noreq");
+    ASSERT_TRUE(GuardFile(m_store, ".VII_in_use", Guard::Off));
+}
+
 TEST_F(SecureSpaceTest, WiperRunsTheGuardedEntryAtTheNextStart)
 {
     const std::string wiper = DEVADIRE_WIPER_PATH;
