@@ -1,4 +1,7 @@
 #include "desktop/DevadireApplication.h"
+#include "engine/WorkingCopyHook.h"
+#include "platform/ProcessHardening.h"
+#include "shred/DirectoryGuardian.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -7,6 +10,15 @@
 
 int main(int argc, char** argv)
 {
+    // Before anything secret is in memory and before any thread starts: no core dumps, the work
+    // files an earlier run left behind go, and working copies made from now on are guarded.
+    (void)devadire::platform::disableCoreDumps();
+    (void)devadire::RunPendingGuardianEntries();
+    devadire::SetWorkingCopyObserver([](const std::string& path, devadire::WorkingCopyEvent event) {
+        (void)devadire::GuardFile(
+            path, event == devadire::WorkingCopyEvent::Created ? devadire::Guard::On : devadire::Guard::Off);
+    });
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("devadire"));
     QApplication::setApplicationVersion(QStringLiteral(DEVADIRE_VERSION));
