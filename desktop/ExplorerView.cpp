@@ -5,11 +5,15 @@
 #include "app/EngineMessages.h"
 #include "app/LocalisedStrings.h"
 #include "app/Settings.h"
+#include "app/StringTable.h"
+#include "app/VisibleHidingQuestion.h"
 #include "desktop/FileDialog.h"
 #include "desktop/StringIds.h"
 #include "document/CDevadireDoc.h"
 #include "document/DocumentInputs.h"
 #include "document/WorkFolderFiles.h"
+#include "engine/DetectabilityCheck.h"
+#include "engine/ProtectedPayload.h"
 #include "platform/FileSystem.h"
 #include "platform/UserInterface.h"
 #include "shred/CSecureSpace.h"
@@ -280,6 +284,22 @@ void ExplorerView::RunPageCommand(const QString& command)
 void ExplorerView::ApplySettings(const CValueSet& settings)
 {
     m_encryptOnly = settings.GetByte(SETTING_ENCRYPT_ONLY, 0) != 0;
+    m_embedding = settings.GetByte(SETTING_EMBEDDING, 1);
+    m_askBeforeVisibleHiding = settings.GetByte(SETTING_ASK_BEFORE_VISIBLE_HIDING, 1);
+    m_protectionFormat = settings.GetByte(SETTING_PROTECTION_FORMAT, 0);
+}
+
+int32_t ExplorerView::saveDocument(CDevadireDoc::SaveRequest& request)
+{
+    // A carrier is looked at before it replaces the original: when the hidden data would show, the
+    // user is asked (on this thread, while the work waits) unless the settings say not to.
+    CValueSet settings;
+    settings.SetByte(SETTING_EMBEDDING, m_embedding);
+    settings.SetByte(SETTING_ASK_BEFORE_VISIBLE_HIDING, m_askBeforeVisibleHiding);
+    request.embedding = EmbeddingSetting(settings);
+    DetectabilityReview review(VisibleHidingQuestion(settings, m_workerInterface));
+    request.review = &review;
+    return runWork([&] { return m_document->Save(request); });
 }
 
 bool ExplorerView::HasOpenDocument() const
@@ -346,11 +366,15 @@ void ExplorerView::showDocument()
     // The short help: how to fill a new file, how to work with an opened one.
     const uint32_t hint
         = m_document->TargetPath().empty() ? STRING_EXPLORER_HELP_ENCRYPT : STRING_EXPLORER_HELP_DECRYPT;
-    m_miniHelp->setHtml(
-        QStringLiteral("<p style=\"font-family: sans-serif;\">%1 <a href=\"v2cmd:closeandsecure\">%2</a>"
-                       " · <a href=\"v2cmd:morehelp\">%3</a></p>")
-            .arg(text(hint).toHtmlEscaped(), text(STRING_EXPLORER_CLOSE_AND_SECURE).toHtmlEscaped(),
-                 text(STRING_EXPLORER_MORE_HELP).toHtmlEscaped()));
+    QString html = QStringLiteral("<p style=\"font-family: sans-serif;\">%1 <a href=\"v2cmd:closeandsecure\">%2</a>"
+                                  " · <a href=\"v2cmd:morehelp\">%3</a></p>")
+                       .arg(text(hint).toHtmlEscaped(), text(STRING_EXPLORER_CLOSE_AND_SECURE).toHtmlEscaped(),
+                            text(STRING_EXPLORER_MORE_HELP).toHtmlEscaped());
+    // A file opened without a check against changes says so for as long as it is shown.
+    if (!m_document->TargetPath().empty() && m_document->LastProtection() == Protection::Unprotected)
+        html += QStringLiteral("<p style=\"font-family: sans-serif; color: #a04000;\"><b>%1</b></p>")
+                    .arg(text(STRING_NO_TAMPER_PROTECTION).toHtmlEscaped());
+    m_miniHelp->setHtml(html);
     QString folder = QString::fromStdString(m_document->WorkFolder());
     m_stored->setRootIndex(m_storedModel->setRootPath(folder));
     m_sides->setCurrentIndex(1);
@@ -508,7 +532,7 @@ int ExplorerView::Save()
         return SaveAs(!m_encryptOnly);
     CDevadireDoc::SaveRequest request;
     request.kind = m_document->Kind();
-    return report(runWork([&] { return m_document->Save(request); }));
+    return report(saveDocument(request));
 }
 
 int ExplorerView::SaveAs(bool carrier)
@@ -531,7 +555,9 @@ int ExplorerView::SaveAs(bool carrier)
     request.password = AskNewPassword(m_components, shownName, GetString(STRING_NEW_PASSWORD_FOR));
     if (request.password.str().empty())
         return 0;
-    const int saved = report(runWork([&] { return m_document->Save(request); }));
+    if (!carrier && m_document->TargetPath().empty())
+        request.format = m_protectionFormat == 1 ? ProtectionFormat::Sealed : ProtectionFormat::Classic;
+    const int saved = report(saveDocument(request));
     showDocument();
     return saved;
 }

@@ -2,6 +2,7 @@
 
 #include "desktop/ExplorerPage.h"
 #include "desktop/UiThread.h"
+#include "document/CDevadireDoc.h"
 
 #include <QString>
 #include <atomic>
@@ -19,7 +20,7 @@ namespace devadire {
 class CAppComponentManager;
 class CApplicationCallback;
 class CComponentSet;
-class CDevadireDoc;
+
 class CSecureSpace;
 namespace platform {
 class IUserInterface;
@@ -103,6 +104,8 @@ private:
     void updateActions();
     // Runs `work` on the worker thread; the window goes on until it returns.
     int32_t runWork(const std::function<int32_t()>& work);
+    // Saves through the settings' embedding and the question before a detectable carrier.
+    int32_t saveDocument(CDevadireDoc::SaveRequest& request);
     int report(int32_t result);
     int reportProblem(uint32_t stringId, const std::string& detail);
     void pasteFiles();
@@ -117,6 +120,11 @@ private:
     std::unique_ptr<CDevadireDoc> m_document;
     int m_headerWidth;
     bool m_encryptOnly = false;
+    // From the settings: how carriers are written and whether a detectable one is asked about
+    // first; the format of new containers.
+    uint8_t m_embedding = 1;
+    uint8_t m_askBeforeVisibleHiding = 1;
+    uint8_t m_protectionFormat = 0;
     std::string m_pendingName; // the name a new file was started with
     bool m_open = false;
     bool m_busy = false;

@@ -1,8 +1,10 @@
 // The Devadire Explorer through its widgets: protected files made, opened and secured with the
 // password typed into the password dialog, and the window alive while long work runs.
 #include "DesktopTestSupport.h"
+#include "app/Settings.h"
 #include "desktop/ExplorerView.h"
 #include "desktop/FileDialog.h"
+#include "values/CValueSet.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -13,6 +15,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QtTest>
 
 using namespace devadire::desktop;
@@ -87,6 +90,8 @@ private slots:
     void windowStaysAliveDuringALargeSave();
     void filesArriveByDropAndPaste();
     void closingDuringWorkWaitsForTheEnd();
+    void filesWithoutTheCheckAgainstChangesSaySo();
+    void aCarrierThatWouldShowIsAskedAboutFirst();
 
 private:
     QString home(const QString& relative) const { return QString::fromStdString(m_home->path()) + "/" + relative; }
@@ -97,6 +102,7 @@ private:
         return QDir(home("tmp")).entryList({QStringLiteral("VII_*")}, QDir::Dirs | QDir::NoDotAndDotDot);
     }
     void makeSources();
+    bool showsNoCheckNotice() const;
 
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<DevadireApplication> m_application;
@@ -151,6 +157,9 @@ void TestExplorer::protectOpenAndSecureRoundTrip()
     // Protect: the target from the file dialog (or the carrier chooser), the new password from the
     // password dialog, and No to shredding the originals.
     FileDialog::instance().setNextFileName(protectedFile);
+    // A carrier made just large enough is full, which the attacks would see: write it anyway.
+    if (carrier)
+        m_application->UserInterface().setNextAnswer(6);
     {
         auto typing = typePassword(QStringLiteral("Tr0ub4dor&3"));
         QCOMPARE(m_explorer->ProtectFiles({home("source").toStdString()}, !carrier), 1);
@@ -166,6 +175,7 @@ void TestExplorer::protectOpenAndSecureRoundTrip()
         QCOMPARE(m_explorer->OpenProtectedFile(protectedFile.toStdString(), {}, {}), 1);
     }
     QVERIFY(m_explorer->HasOpenDocument());
+    QVERIFY(!showsNoCheckNotice()); // saved now: it carries the check against changes
     const QString space = QString::fromStdString(m_explorer->SecureSpaceFolder());
     QVERIFY(QFileInfo(space).isDir());
     QMap<QString, QByteArray> expected;
@@ -187,7 +197,8 @@ void TestExplorer::protectOpenAndSecureRoundTrip()
     QVERIFY(!m_explorer->HasOpenDocument());
     QCOMPARE(filesBelow(home("restored")), expected);
     QVERIFY2(secureSpaces().isEmpty(), qPrintable(secureSpaces().join(QLatin1Char(' '))));
-    QVERIFY(m_application->UserInterface().shownMessages().size() == 1); // the shred question only
+    // The shred question, and for a carrier made just large enough the question before it is written.
+    QCOMPARE(m_application->UserInterface().shownMessages().size(), size_t(carrier ? 2 : 1));
 }
 
 void TestExplorer::wrongPasswordShowsTheMessageAndLeavesNothing()
@@ -305,6 +316,44 @@ void TestExplorer::closingDuringWorkWaitsForTheEnd()
     QTRY_VERIFY(!window->isVisible());
     QVERIFY(!m_explorer->HasOpenDocument());
     QVERIFY2(secureSpaces().isEmpty(), qPrintable(secureSpaces().join(QLatin1Char(' '))));
+}
+
+bool TestExplorer::showsNoCheckNotice() const
+{
+    return m_explorer->findChild<QTextBrowser*>("miniHelp")->toPlainText().contains("no protection against changes");
+}
+
+void TestExplorer::filesWithoutTheCheckAgainstChangesSaySo()
+{
+    // A container an earlier version wrote: it opens, and the view says it has no check.
+    const QString earlier = home("earlier.vef");
+    QVERIFY(QFile::copy(QStringLiteral(DEVADIRE_DOCUMENT_FIXTURES "/earlier.vef"), earlier));
+    QCOMPARE(m_explorer->OpenProtectedFile(earlier.toStdString(), devadire::SecretString("fixture password"), {}), 1);
+    QVERIFY(showsNoCheckNotice());
+    QCOMPARE(m_explorer->CloseAndSecure(), 1);
+}
+
+void TestExplorer::aCarrierThatWouldShowIsAskedAboutFirst()
+{
+    // Bits replaced in a carrier made just large enough: the attacks see it, so the user is asked
+    // before it is written.
+    devadire::CValueSet settings;
+    settings.SetByte(devadire::SETTING_EMBEDDING, 0);
+    m_explorer->ApplySettings(settings);
+    makeSources();
+    const QString picture = home("picture.bmp");
+    FileDialog::instance().setNextFileName(picture);
+    m_application->UserInterface().setNextAnswer(7);
+    m_application->UserInterface().clearShownMessages();
+    {
+        auto typing = typePassword(QStringLiteral("Tr0ub4dor&3"));
+        m_explorer->ProtectFiles({home("source").toStdString()}, false);
+    }
+    bool asked = false;
+    for (const auto& shown : m_application->UserInterface().shownMessages())
+        asked |= QString::fromStdString(shown.text).contains("Save the carrier anyway");
+    QVERIFY(asked);
+    QVERIFY(secureSpaces().isEmpty() || m_explorer->HasOpenDocument());
 }
 
 QTEST_MAIN(TestExplorer)
