@@ -299,6 +299,8 @@ int32_t ExplorerView::saveDocument(CDevadireDoc::SaveRequest& request)
     request.embedding = EmbeddingSetting(settings);
     DetectabilityReview review(VisibleHidingQuestion(settings, m_workerInterface));
     request.review = &review;
+    // Cancel stops the save at the next piece; the old target stays as it was.
+    request.cancelled = [this] { return m_cancelled.load(); };
     return runWork([&] { return m_document->Save(request); });
 }
 

@@ -7,6 +7,7 @@
 #include "values/CValueSet.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -88,6 +89,7 @@ private slots:
     void protectOpenAndSecureRoundTrip();
     void wrongPasswordShowsTheMessageAndLeavesNothing();
     void windowStaysAliveDuringALargeSave();
+    void cancelStopsARunningSave();
     void filesArriveByDropAndPaste();
     void closingDuringWorkWaitsForTheEnd();
     void filesWithoutTheCheckAgainstChangesSaySo();
@@ -261,6 +263,34 @@ void TestExplorer::windowStaysAliveDuringALargeSave()
     QVERIFY(!conflictingEnabled);
     QVERIFY(QFileInfo(home("large.vef")).size() > 96 * 1024 * 1024);
     QVERIFY2(secureSpaces().isEmpty(), qPrintable(secureSpaces().join(QLatin1Char(' '))));
+}
+
+void TestExplorer::cancelStopsARunningSave()
+{
+    writeFile(home("large/big.bin"), noise(96 * 1024 * 1024));
+    QCOMPARE(m_explorer->StartNewContainer("cancelled.vef", true), 1);
+    QCOMPARE(m_explorer->AddFiles({home("large/big.bin").toStdString()}), 1);
+    FileDialog::instance().setNextFileName(home("cancelled.vef"));
+
+    // Cancel arrives once the password is given and the save is under way; it stops at the next piece and leaves no
+    // target.
+    bool cancelled = false;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&] {
+        if (m_explorer->IsBusy() && !QApplication::activeModalWidget() && !cancelled) {
+            m_explorer->CancelOperation();
+            cancelled = true;
+        }
+    });
+    ticker.start(5);
+    {
+        auto typing = typePassword(QStringLiteral("large"));
+        QVERIFY(m_explorer->SaveAs(false) != 1);
+    }
+    ticker.stop();
+    QVERIFY(cancelled);
+    QVERIFY(!QFileInfo::exists(home("cancelled.vef")));
+    QVERIFY(m_explorer->HasOpenDocument());
 }
 
 void TestExplorer::filesArriveByDropAndPaste()
