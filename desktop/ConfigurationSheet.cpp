@@ -9,6 +9,7 @@
 #include "values/CValueSet.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -36,6 +37,9 @@ ConfigurationSheet::ConfigurationSheet(QWidget* parent)
     , m_browse(new QPushButton(text(STRING_BROWSE)))
     , m_encryptOnly(new QCheckBox(text(STRING_ENCRYPT_ONLY)))
     , m_useSmartCard(new QCheckBox(text(STRING_USE_SMART_CARD)))
+    , m_protectionFormat(new QComboBox)
+    , m_embedding(new QComboBox)
+    , m_askBeforeVisibleHiding(new QCheckBox(text(STRING_ASK_BEFORE_VISIBLE_HIDING)))
     , m_ok(nullptr)
     , m_cancel(nullptr)
 {
@@ -61,6 +65,20 @@ ConfigurationSheet::ConfigurationSheet(QWidget* parent)
     optionsLayout->addWidget(m_encryptOnly);
     optionsLayout->addWidget(m_useSmartCard);
     pageLayout->addWidget(options);
+
+    auto* protection = new QGroupBox(text(STRING_PROTECTION_OPTIONS));
+    auto* protectionLayout = new QVBoxLayout(protection);
+    m_protectionFormat->addItems({text(STRING_FORMAT_CLASSIC), text(STRING_FORMAT_SEALED)});
+    m_embedding->addItems({text(STRING_EMBEDDING_PLUS_MINUS_ONE), text(STRING_EMBEDDING_REPLACE)});
+    for (auto [label, choice] :
+         {std::pair{STRING_PROTECTION_FORMAT, m_protectionFormat}, std::pair{STRING_EMBEDDING, m_embedding}}) {
+        auto* caption = new QLabel(text(label));
+        caption->setBuddy(choice);
+        protectionLayout->addWidget(caption);
+        protectionLayout->addWidget(choice);
+    }
+    protectionLayout->addWidget(m_askBeforeVisibleHiding);
+    pageLayout->addWidget(protection);
     pageLayout->addStretch(1);
 
     auto* tabs = new QTabWidget;
@@ -86,6 +104,9 @@ void ConfigurationSheet::load(const CValueSet& settings)
     m_passwordFile->setText(QString::fromStdString(settings.GetText(SETTING_DEFAULT_PW_MANAGEMENT_FILE)));
     m_encryptOnly->setChecked(settings.GetByte(SETTING_ENCRYPT_ONLY, 0) != 0);
     m_useSmartCard->setChecked(settings.GetByte(SETTING_USE_SMART_CARD, 1) != 0);
+    m_protectionFormat->setCurrentIndex(settings.GetByte(SETTING_PROTECTION_FORMAT, 0) == 1 ? 1 : 0);
+    m_embedding->setCurrentIndex(settings.GetByte(SETTING_EMBEDDING, 1) == 0 ? 1 : 0);
+    m_askBeforeVisibleHiding->setChecked(settings.GetByte(SETTING_ASK_BEFORE_VISIBLE_HIDING, 1) != 0);
 }
 
 void ConfigurationSheet::store(CValueSet& settings) const
@@ -94,6 +115,9 @@ void ConfigurationSheet::store(CValueSet& settings) const
     settings.Set(SETTING_DEFAULT_PW_MANAGEMENT_FILE, CTypedValue::Text(m_passwordFile->text().toStdString()));
     settings.Set(SETTING_ENCRYPT_ONLY, CTypedValue::Byte(m_encryptOnly->isChecked() ? 1 : 0));
     settings.Set(SETTING_USE_SMART_CARD, CTypedValue::Byte(m_useSmartCard->isChecked() ? 1 : 0));
+    settings.Set(SETTING_PROTECTION_FORMAT, CTypedValue::Byte(m_protectionFormat->currentIndex() == 1 ? 1 : 0));
+    settings.Set(SETTING_EMBEDDING, CTypedValue::Byte(m_embedding->currentIndex() == 1 ? 0 : 1));
+    settings.Set(SETTING_ASK_BEFORE_VISIBLE_HIDING, CTypedValue::Byte(m_askBeforeVisibleHiding->isChecked() ? 1 : 0));
 }
 
 void ConfigurationSheet::browse()

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 
@@ -23,7 +24,7 @@ public:
 
     // Fills the page from the settings.
     void load(const CValueSet& settings);
-    // Writes the page's four values into the settings (flags as bytes, the file as text).
+    // Writes the page's values into the settings (flags and choices as bytes, the file as text).
     void store(CValueSet& settings) const;
 
     QCheckBox* keepTimeStamp() const { return m_keepTimeStamp; }
@@ -31,6 +32,11 @@ public:
     QPushButton* browseButton() const { return m_browse; }
     QCheckBox* encryptOnly() const { return m_encryptOnly; }
     QCheckBox* useSmartCard() const { return m_useSmartCard; }
+    // Index 0 classic, 1 sealed.
+    QComboBox* protectionFormat() const { return m_protectionFormat; }
+    // Index 0 ±1, 1 replace bits.
+    QComboBox* embedding() const { return m_embedding; }
+    QCheckBox* askBeforeVisibleHiding() const { return m_askBeforeVisibleHiding; }
     QPushButton* okButton() const { return m_ok; }
     QPushButton* cancelButton() const { return m_cancel; }
 
@@ -42,6 +48,9 @@ private:
     QPushButton* m_browse;
     QCheckBox* m_encryptOnly;
     QCheckBox* m_useSmartCard;
+    QComboBox* m_protectionFormat;
+    QComboBox* m_embedding;
+    QCheckBox* m_askBeforeVisibleHiding;
     QPushButton* m_ok;
     QPushButton* m_cancel;
 };

@@ -116,4 +116,14 @@ inline constexpr uint32_t STRING_KEYLINK_STATE_DEADLINK = 2421;
 inline constexpr uint32_t STRING_KEYLINK_STATE_MODIFIED = 2422;
 inline constexpr uint32_t STRING_KEYLINK_STATE_WRONG_PASSWORD = 2423;
 
+// The protection options of the configuration sheet.
+inline constexpr uint32_t STRING_PROTECTION_OPTIONS = 2500;
+inline constexpr uint32_t STRING_PROTECTION_FORMAT = 2501;
+inline constexpr uint32_t STRING_FORMAT_CLASSIC = 2502;
+inline constexpr uint32_t STRING_FORMAT_SEALED = 2503;
+inline constexpr uint32_t STRING_EMBEDDING = 2504;
+inline constexpr uint32_t STRING_EMBEDDING_PLUS_MINUS_ONE = 2505;
+inline constexpr uint32_t STRING_EMBEDDING_REPLACE = 2506;
+inline constexpr uint32_t STRING_ASK_BEFORE_VISIBLE_HIDING = 2507;
+
 } // namespace devadire::desktop

@@ -6,6 +6,7 @@
 #include "platform/RegistryStore.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -21,6 +22,8 @@ class TestConfigurationSheet : public QObject
 private slots:
     void okWritesTheRegistryAndBroadcasts();
     void cancelChangesNothing();
+    void protectionChoicesSurviveLoadAndStore_data();
+    void protectionChoicesSurviveLoadAndStore();
     void browseTakesOnlyARealPath_data();
     void browseTakesOnlyARealPath();
 };
@@ -40,6 +43,12 @@ void TestConfigurationSheet::okWritesTheRegistryAndBroadcasts()
         QVERIFY(!sheet->encryptOnly()->isChecked());
         QVERIFY(sheet->useSmartCard()->isChecked());
         QVERIFY(sheet->passwordFile()->text().isEmpty());
+        QCOMPARE(sheet->protectionFormat()->currentIndex(), 0);
+        QCOMPARE(sheet->embedding()->currentIndex(), 0);
+        QVERIFY(sheet->askBeforeVisibleHiding()->isChecked());
+        sheet->protectionFormat()->setCurrentIndex(1);
+        sheet->embedding()->setCurrentIndex(1);
+        sheet->askBeforeVisibleHiding()->click();
         sheet->keepTimeStamp()->click();
         sheet->encryptOnly()->click();
         sheet->useSmartCard()->click();
@@ -53,6 +62,9 @@ void TestConfigurationSheet::okWritesTheRegistryAndBroadcasts()
     QCOMPARE(store.GetProfileInt("Settings", "EncryptOnly", 7), 1);
     QCOMPARE(store.GetProfileInt("Settings", "UseSmartCard", 7), 0);
     QCOMPARE(store.GetProfileString("Settings", "DefaultPWManagementFile"), std::string("/home/ann/passwörter.vef"));
+    QCOMPARE(store.GetProfileInt("Settings", "ProtectionFormat", 7), 1);
+    QCOMPARE(store.GetProfileInt("Settings", "Embedding", 7), 0);
+    QCOMPARE(store.GetProfileInt("Settings", "AskBeforeVisibleHiding", 7), 0);
     QCOMPARE(home.explorer->appliedEncryptOnly, 1);
     QCOMPARE(home.explorer->notifications.back(), std::string("settings"));
 }
@@ -78,6 +90,34 @@ void TestConfigurationSheet::cancelChangesNothing()
     QCOMPARE(store.findInteger(platform::Hive::CurrentUser, platform::SETTINGS_KEY, "EncryptOnly").value().has_value(),
              savedBefore);
     QCOMPARE(home.explorer->notifications.size(), broadcasts);
+}
+
+void TestConfigurationSheet::protectionChoicesSurviveLoadAndStore_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("embedding");
+    QTest::addColumn<int>("ask");
+    QTest::newRow("classic, ±1, ask") << 0 << 1 << 1;
+    QTest::newRow("sealed, replace, quiet") << 1 << 0 << 0;
+}
+
+void TestConfigurationSheet::protectionChoicesSurviveLoadAndStore()
+{
+    QFETCH(int, format);
+    QFETCH(int, embedding);
+    QFETCH(int, ask);
+    CValueSet settings;
+    SetDefaults(settings);
+    settings.SetByte(SETTING_PROTECTION_FORMAT, uint8_t(format));
+    settings.SetByte(SETTING_EMBEDDING, uint8_t(embedding));
+    settings.SetByte(SETTING_ASK_BEFORE_VISIBLE_HIDING, uint8_t(ask));
+    ConfigurationSheet sheet;
+    sheet.load(settings);
+    CValueSet stored;
+    sheet.store(stored);
+    QCOMPARE(int(stored.GetByte(SETTING_PROTECTION_FORMAT, 7)), format);
+    QCOMPARE(int(stored.GetByte(SETTING_EMBEDDING, 7)), embedding);
+    QCOMPARE(int(stored.GetByte(SETTING_ASK_BEFORE_VISIBLE_HIDING, 7)), ask);
 }
 
 void TestConfigurationSheet::browseTakesOnlyARealPath_data()
