@@ -90,6 +90,7 @@ private slots:
     void wrongPasswordShowsTheMessageAndLeavesNothing();
     void windowStaysAliveDuringALargeSave();
     void cancelStopsARunningSave();
+    void miniHelpOfANewFileLeadsOn();
     void filesArriveByDropAndPaste();
     void closingDuringWorkWaitsForTheEnd();
     void filesWithoutTheCheckAgainstChangesSaySo();
@@ -291,6 +292,16 @@ void TestExplorer::cancelStopsARunningSave()
     QVERIFY(cancelled);
     QVERIFY(!QFileInfo::exists(home("cancelled.vef")));
     QVERIFY(m_explorer->HasOpenDocument());
+}
+
+void TestExplorer::miniHelpOfANewFileLeadsOn()
+{
+    QCOMPARE(m_explorer->StartNewContainer("fresh.vef", true), 1);
+    auto* help = m_explorer->findChild<QTextBrowser*>("miniHelp");
+    QVERIFY(help->toPlainText().startsWith("Drop files here"));
+    emit help->anchorClicked(QUrl(QStringLiteral("v2cmd:closeandsecure")));
+    QVERIFY(!m_explorer->HasOpenDocument());
+    QVERIFY(m_explorer->findChild<QTextBrowser*>("startPage")->isVisible());
 }
 
 void TestExplorer::filesArriveByDropAndPaste()
