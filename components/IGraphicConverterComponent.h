@@ -15,6 +15,7 @@ public:
     static constexpr uint8_t CONVERSION_MALFORMED = 2; // the source is not a picture of that format
     static constexpr uint8_t CONVERSION_UNSUPPORTED = 3; // a variant or size the converter does not handle
     static constexpr uint8_t CONVERSION_CANNOT_WRITE = 4; // the target cannot be written
+    static constexpr uint8_t CONVERSION_CANCELLED = 5; // the user declined; nothing was written
 
     virtual ~IGraphicConverterComponent() = default;
 

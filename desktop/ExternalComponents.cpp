@@ -3,9 +3,9 @@
 #include "components/CComponentSet.h"
 #include "desktop/CarrierChooser.h"
 #include "desktop/GeneratorDialog.h"
+#include "desktop/GraphicConverterDialog.h"
 #include "desktop/PasswordDialog.h"
 #include "desktop/RandomCollectorDialog.h"
-#include "providers/CPictureConverterComponent.h"
 
 namespace devadire::desktop {
 
@@ -33,7 +33,6 @@ constexpr ComponentKind CREATION_ORDER[] = {
 ExternalComponents::ExternalComponents(Initialisation initialisation)
     : m_set(std::make_unique<CComponentSet>(toComponentInitialisation(initialisation)))
 {
-    // The graphic converter asks nothing: it converts a picture the carrier chooser was given.
     m_set->SetPasswordFactory([] { return std::make_shared<PasswordDialogComponent>(); });
     m_set->SetPasswordGeneratorFactory([] { return std::make_shared<GeneratorDialogComponent>(); });
     m_set->SetRandomFactory([] { return std::make_shared<RandomCollectorComponent>(); });
@@ -43,7 +42,7 @@ ExternalComponents::ExternalComponents(Initialisation initialisation)
             reporter = [](const std::string&) {};
         return std::make_shared<CarrierChooser>(reporter);
     });
-    m_set->SetGraphicConverterFactory([] { return std::make_shared<CPictureConverterComponent>(); });
+    m_set->SetGraphicConverterFactory([] { return std::make_shared<GraphicConverterDialogComponent>(); });
 }
 
 ExternalComponents::~ExternalComponents()

@@ -126,4 +126,16 @@ inline constexpr uint32_t STRING_EMBEDDING_PLUS_MINUS_ONE = 2505;
 inline constexpr uint32_t STRING_EMBEDDING_REPLACE = 2506;
 inline constexpr uint32_t STRING_ASK_BEFORE_VISIBLE_HIDING = 2507;
 
+// The graphic converter's dialog.
+inline constexpr uint32_t STRING_CONVERT_TITLE = 2520;
+inline constexpr uint32_t STRING_CONVERT_INTRODUCTION = 2521;
+inline constexpr uint32_t STRING_CONVERT_PICTURE = 2522;
+inline constexpr uint32_t STRING_CONVERT_SIZE = 2523;
+inline constexpr uint32_t STRING_CONVERT_COLOURS = 2524;
+inline constexpr uint32_t STRING_CONVERT_TRUE_COLOUR = 2525;
+inline constexpr uint32_t STRING_CONVERT_TARGET = 2526;
+inline constexpr uint32_t STRING_CONVERT_FORMAT = 2527;
+inline constexpr uint32_t STRING_CONVERT_BITMAP_24 = 2528;
+inline constexpr uint32_t STRING_CONVERT_BUTTON = 2529;
+
 } // namespace devadire::desktop

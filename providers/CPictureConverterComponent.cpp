@@ -1,12 +1,13 @@
 #include "providers/CPictureConverterComponent.h"
 
+#include "engine/CDibImage.h"
+#include "platform/File.h"
 #include "providers/BitmapWriter.h"
 #include "providers/GifDecoder.h"
 #include "providers/PcxDecoder.h"
-#include "engine/CDibImage.h"
-#include "platform/File.h"
 
 #include <string>
+#include <utility>
 
 namespace devadire {
 
@@ -14,7 +15,7 @@ namespace {
 
 using Decoder = PictureDecoding (*)(const uint8_t* data, size_t size);
 
-uint8_t convert(const std::string& source, const std::string& target, Decoder decode)
+uint8_t read(const std::string& source, Decoder decode, CPicture& picture)
 {
     auto bytes = platform::readWholeFile(source, CPictureConverterComponent::MAX_SOURCE_BYTES);
     if (bytes.isError())
@@ -29,9 +30,16 @@ uint8_t convert(const std::string& source, const std::string& target, Decoder de
     case PictureFailure::Unsupported:
         return IGraphicConverterComponent::CONVERSION_UNSUPPORTED;
     }
-    if (WriteBitmap24(target, decoding.picture).isError())
-        return IGraphicConverterComponent::CONVERSION_CANNOT_WRITE;
+    picture = std::move(decoding.picture);
     return IGraphicConverterComponent::CONVERSION_OK;
+}
+
+uint8_t convert(const std::string& source, const std::string& target, Decoder decode)
+{
+    CPicture picture;
+    uint8_t result = read(source, decode, picture);
+    return result == IGraphicConverterComponent::CONVERSION_OK ? CPictureConverterComponent::WriteBmp(target, picture)
+                                                               : result;
 }
 
 } // namespace
@@ -64,6 +72,21 @@ void CPictureConverterComponent::ConvertPcxToBmp(const std::string& source, cons
                                                  int32_t /*reserved*/, uint8_t& result)
 {
     result = convert(source, target, DecodePcx);
+}
+
+uint8_t CPictureConverterComponent::ReadGif(const std::string& source, CPicture& picture)
+{
+    return read(source, DecodeGif, picture);
+}
+
+uint8_t CPictureConverterComponent::ReadPcx(const std::string& source, CPicture& picture)
+{
+    return read(source, DecodePcx, picture);
+}
+
+uint8_t CPictureConverterComponent::WriteBmp(const std::string& target, const CPicture& picture)
+{
+    return WriteBitmap24(target, picture).isError() ? CONVERSION_CANNOT_WRITE : CONVERSION_OK;
 }
 
 } // namespace devadire

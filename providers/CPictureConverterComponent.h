@@ -1,8 +1,10 @@
 #pragma once
 
 #include "components/IGraphicConverterComponent.h"
+#include "providers/CPicture.h"
 
 #include <cstdint>
+#include <string>
 
 namespace devadire {
 
@@ -20,6 +22,12 @@ public:
                          uint8_t& result) override;
     void ConvertPcxToBmp(const std::string& source, const std::string& target, int32_t reserved,
                          uint8_t& result) override;
+
+    // The two halves of a conversion, for converters that show the picture before writing it.
+    // Each answers CONVERSION_OK or the failure byte a conversion would give.
+    static uint8_t ReadGif(const std::string& source, CPicture& picture);
+    static uint8_t ReadPcx(const std::string& source, CPicture& picture);
+    static uint8_t WriteBmp(const std::string& target, const CPicture& picture);
 };
 
 } // namespace devadire

@@ -4,9 +4,11 @@
 #include "desktop/CarrierChooser.h"
 #include "desktop/FileDialog.h"
 #include "desktop/GeneratorDialog.h"
+#include "desktop/GraphicConverterDialog.h"
 #include "desktop/PasswordDialog.h"
 #include "desktop/RandomCollectorDialog.h"
 #include "providers/CPathCarrierCreator.h"
+#include "providers/CPictureConverterComponent.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -15,10 +17,12 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
 
 using namespace devadire;
 using namespace devadire::desktop;
+using namespace devadire::desktop::test;
 
 class TestDialogs : public QObject
 {
@@ -31,7 +35,20 @@ private slots:
     void carrierChooserRefusesACarrierTooSmallAndAsksAgain();
     void generatorFollowsLengthAndKinds();
     void randomCollectorNeedsEventsAndGivesTheBytes();
+    void converterWritesOnlyWhatTheUserConfirms_data();
+    void converterWritesOnlyWhatTheUserConfirms();
+    void thumbnailFitsThePictureIntoItsSquare();
 };
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
 
 void TestDialogs::passwordDialogEnablesOkOnlyForUsableInput_data()
 {
@@ -159,6 +176,98 @@ void TestDialogs::randomCollectorNeedsEventsAndGivesTheBytes()
     std::vector<uint8_t> bytes = dialog.takeBytes();
     QCOMPARE(bytes.size(), size_t(100));
     QVERIFY(std::count(bytes.begin(), bytes.end(), 0) < 10); // not a zero block
+}
+
+void TestDialogs::converterWritesOnlyWhatTheUserConfirms_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("button"); // empty: no dialog may show
+    QTest::addColumn<int>("result");
+    const QString gif = QStringLiteral(DEVADIRE_COMPONENT_FIXTURES "/plasma_64.gif");
+    QTest::newRow("convert") << gif << "convert" << int(IGraphicConverterComponent::CONVERSION_OK);
+    QTest::newRow("cancel") << gif << "cancel" << int(IGraphicConverterComponent::CONVERSION_CANCELLED);
+    QTest::newRow("pcx named gif") << QStringLiteral(DEVADIRE_COMPONENT_FIXTURES "/plasma_8bit.pcx") << ""
+                                   << int(IGraphicConverterComponent::CONVERSION_MALFORMED);
+}
+
+void TestDialogs::converterWritesOnlyWhatTheUserConfirms()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, button);
+    QFETCH(int, result);
+    QTemporaryDir folder;
+    // The conversion comes from a worker thread, as a save asks for it.
+    const QString copy = folder.filePath(QStringLiteral("picture.gif"));
+    QVERIFY(QFile::copy(source, copy));
+    const QString target = folder.filePath(QStringLiteral("picture.bmp"));
+    GraphicConverterDialogComponent converter;
+
+    QStringList shown;
+    ModalWatcher watcher([&](QWidget* modal) {
+        shown << modal->objectName() << modal->findChild<QLabel*>("details")->text()
+              << modal->findChild<QLabel*>("target")->text();
+        QVERIFY(!modal->findChild<QLabel*>("preview")->pixmap().isNull());
+        QTest::mouseClick(modal->findChild<QPushButton*>(button), Qt::LeftButton);
+    });
+    QFutureWatcher<uint8_t> work;
+    QEventLoop waiting;
+    connect(&work, &QFutureWatcher<uint8_t>::finished, &waiting, &QEventLoop::quit);
+    work.setFuture(QtConcurrent::run([&] {
+        uint8_t answer = 255;
+        converter.ConvertGifToBmp(copy.toStdString(), target.toStdString(), 0, answer);
+        return answer;
+    }));
+    if (!work.isFinished())
+        waiting.exec();
+    QCOMPARE(int(work.result()), result);
+
+    if (button.isEmpty()) {
+        QVERIFY(shown.isEmpty());
+    } else {
+        QCOMPARE(shown.value(0), QStringLiteral("graphicConverterDialog"));
+        for (const char* fact : {"37", "23", "64"})
+            QVERIFY2(shown.value(1).contains(QLatin1String(fact)), qPrintable(shown.value(1)));
+        QCOMPARE(shown.value(2), target);
+    }
+    if (result == IGraphicConverterComponent::CONVERSION_OK) {
+        // The same bitmap the plain converter writes.
+        const QString expected = folder.filePath(QStringLiteral("expected.bmp"));
+        uint8_t plain = 255;
+        CPictureConverterComponent().ConvertGifToBmp(copy.toStdString(), expected.toStdString(), 0, plain);
+        QCOMPARE(int(plain), int(IGraphicConverterComponent::CONVERSION_OK));
+        QVERIFY(fileBytes(target).startsWith("BM"));
+        QCOMPARE(fileBytes(target), fileBytes(expected));
+    } else {
+        // Nothing written, nothing left behind.
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"picture.gif"});
+    }
+}
+
+void TestDialogs::thumbnailFitsThePictureIntoItsSquare()
+{
+    struct Case
+    {
+        uint32_t width, height;
+        QSize expected;
+    };
+    const Case cases[] = {{37, 23, {160, 99}}, {1, 1, {160, 160}}, {3000, 600, {160, 32}}, {160, 160, {160, 160}}};
+    for (const Case& item : cases) {
+        const QImage thumbnail = PictureThumbnail(CPicture::Rgb(item.width, item.height), 160);
+        QCOMPARE(thumbnail.size(), item.expected);
+    }
+
+    // Left half red, right half blue, top row brighter: every part lands where it belongs.
+    CPicture picture = CPicture::Indexed(2, 2);
+    picture.Palette() = {255, 0, 0, 0, 0, 255, 128, 0, 0, 0, 0, 128};
+    const uint8_t indices[] = {0, 1, 2, 3};
+    std::copy_n(indices, 2, picture.Row(0));
+    std::copy_n(indices + 2, 2, picture.Row(1));
+    const QImage thumbnail = PictureThumbnail(picture, 8);
+    QCOMPARE(thumbnail.pixelColor(1, 1), QColor(255, 0, 0));
+    QCOMPARE(thumbnail.pixelColor(6, 1), QColor(0, 0, 255));
+    QCOMPARE(thumbnail.pixelColor(1, 6), QColor(128, 0, 0));
+    QCOMPARE(thumbnail.pixelColor(6, 6), QColor(0, 0, 128));
+    QVERIFY(PictureDetails(picture).contains(QLatin1String("4")));
 }
 
 QTEST_MAIN(TestDialogs)
