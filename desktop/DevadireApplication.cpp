@@ -187,9 +187,13 @@ void DevadireApplication::createViews()
         if (!component)
             continue;
         if (component->Id() == COMMAND_EXPLORER) {
-            m_explorer = m_options.explorerFactory
-                ? m_options.explorerFactory(m_manager, m_userInterface, headerWidth)
-                : new ExplorerView(m_manager, m_userInterface, m_external->Set(), headerWidth);
+            if (m_options.explorerFactory) {
+                m_explorer = m_options.explorerFactory(m_manager, m_userInterface, headerWidth);
+            } else {
+                auto* explorer = new ExplorerView(m_manager, m_userInterface, m_external->Set(), headerWidth);
+                explorer->SetPageFolder(helpFolder());
+                m_explorer = explorer;
+            }
             component->AttachView(m_explorer);
             m_views.emplace_back(component->Id(), m_explorer);
             continue;
@@ -211,12 +215,17 @@ void DevadireApplication::createViews()
     }
 }
 
-void DevadireApplication::installHelp()
+std::string DevadireApplication::helpFolder() const
 {
     std::string base = m_options.helpFolder;
     if (base.empty())
         base = ProgramFolder() + "../share/devadire/help";
-    m_helpFolder = HelpFolderFor(base, m_language.language == LANGUAGE_CODE_GERMAN);
+    return HelpFolderFor(base, m_language.language == LANGUAGE_CODE_GERMAN);
+}
+
+void DevadireApplication::installHelp()
+{
+    m_helpFolder = helpFolder();
     if (auto* help = dynamic_cast<CHelpComponent*>(m_manager.Find(COMMAND_HELP))) {
         help->SetHelpFilePath(HelpPagePath(m_helpFolder, {}));
         help->SetViewer([this](const std::string&, const std::string& topic) { return ShowHelp(topic); });

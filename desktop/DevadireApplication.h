@@ -114,6 +114,8 @@ private:
     void checkScreenSize();
     bool holdInstanceMarker();
     void createViews();
+    // The help pages of the active language, the Explorer's pages among them.
+    std::string helpFolder() const;
     void installHelp();
 
     StartOptions m_options;

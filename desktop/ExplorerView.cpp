@@ -8,6 +8,7 @@
 #include "app/StringTable.h"
 #include "app/VisibleHidingQuestion.h"
 #include "desktop/FileDialog.h"
+#include "desktop/HelpWindow.h"
 #include "desktop/StringIds.h"
 #include "document/CDevadireDoc.h"
 #include "document/DocumentInputs.h"
@@ -26,6 +27,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileSystemModel>
 #include <QFutureWatcher>
 #include <QHeaderView>
@@ -33,13 +35,13 @@
 #include <QMetaObject>
 #include <QMimeData>
 #include <QSplitter>
-#include <QStackedWidget>
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 
 namespace devadire::desktop {
 
@@ -81,6 +83,9 @@ public:
     }
 };
 
+// The height the short help of an open file starts with.
+constexpr int PAGE_STRIP_HEIGHT = 150;
+
 QTreeView* fileTable(QFileSystemModel* model, QWidget* parent)
 {
     auto* view = new QTreeView(parent);
@@ -118,7 +123,6 @@ ExplorerView::ExplorerView(CAppComponentManager& manager, platform::IUserInterfa
     , m_callback(std::make_unique<CApplicationCallback>(m_workerInterface, ActiveLanguage(), true, ReadExeDir()))
     , m_space(std::make_unique<CSecureSpace>(WipeSettings{&m_workerInterface, ActiveLanguage(), 0, {}}))
     , m_headerWidth(headerWidth)
-    , m_sides(new QStackedWidget)
     , m_page(new QTextBrowser)
 {
     setObjectName(QStringLiteral("explorerView"));
@@ -127,14 +131,11 @@ ExplorerView::ExplorerView(CAppComponentManager& manager, platform::IUserInterfa
 
     m_page->setObjectName(QStringLiteral("startPage"));
     m_page->setOpenLinks(false);
-    m_page->setHtml(startPage());
     connect(m_page, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { RunPageCommand(url.toString()); });
-    m_sides->addWidget(m_page);
-    m_sides->addWidget(buildSecureSpaceSide());
 
     auto* splitter = new QSplitter(Qt::Horizontal);
     splitter->addWidget(buildFileSystemSide());
-    splitter->addWidget(m_sides);
+    splitter->addWidget(buildSecureSpaceSide());
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 1);
 
@@ -153,6 +154,7 @@ ExplorerView::ExplorerView(CAppComponentManager& manager, platform::IUserInterfa
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(toolBar);
     layout->addWidget(splitter, 1);
+    showDocument();
     updateActions();
 }
 
@@ -240,31 +242,72 @@ QWidget* ExplorerView::buildSecureSpaceSide()
     m_stored->setAcceptDrops(false);
     connect(m_stored, &QTreeView::activated, this,
             [this](const QModelIndex& index) { openStoredFile(m_storedModel->filePath(index)); });
-    m_miniHelp = new QTextBrowser;
-    m_miniHelp->setObjectName(QStringLiteral("miniHelp"));
-    m_miniHelp->setOpenLinks(false);
-    m_miniHelp->setMaximumHeight(56);
-    connect(m_miniHelp, &QTextBrowser::anchorClicked, this,
-            [this](const QUrl& url) { RunPageCommand(url.toString()); });
+    // The page above the Secure Space; the user moves the border between them.
+    m_pageAndSpace = new QSplitter(Qt::Vertical);
+    m_pageAndSpace->setObjectName(QStringLiteral("pageAndSpace"));
+    m_pageAndSpace->setChildrenCollapsible(false);
+    m_pageAndSpace->addWidget(m_page);
+    m_pageAndSpace->addWidget(m_stored);
+    m_pageAndSpace->setStretchFactor(1, 1);
     auto* layout = new QVBoxLayout(side);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_title);
-    layout->addWidget(m_miniHelp);
-    layout->addWidget(m_stored, 1);
+    layout->addWidget(m_pageAndSpace, 1);
     return side;
 }
 
-QString ExplorerView::startPage() const
+void ExplorerView::SetPageFolder(const std::string& folder)
+{
+    m_pageFolder = folder;
+    showPage();
+}
+
+QString ExplorerView::pageHtml(const QString& page) const
+{
+    const std::string path = m_pageFolder.empty() ? std::string() : HelpPagePath(m_pageFolder, page.toStdString());
+    QFile file(QString::fromStdString(path));
+    if (!path.empty() && file.open(QIODevice::ReadOnly))
+        return QString::fromUtf8(file.readAll());
+    return builtInPage(page);
+}
+
+QString ExplorerView::builtInPage(const QString& page) const
 {
     auto escaped = [](uint32_t id) { return text(id).toHtmlEscaped(); };
-    return QStringLiteral("<html><body style=\"font-family: sans-serif; margin: 24px;\">"
-                          "<h1 style=\"color: #1b3a66;\">%1</h1><p>%2</p>"
-                          "<table cellspacing=\"12\"><tr><td><a href=\"v2cmd:new\"><b>%3</b></a></td></tr>"
-                          "<tr><td><a href=\"v2cmd:open\"><b>%4</b></a></td></tr>"
-                          "<tr><td><a href=\"v2cmd:morehelp\">%5</a></td></tr></table></body></html>")
-        .arg(escaped(1157), escaped(STRING_EXPLORER_INTRODUCTION), escaped(STRING_EXPLORER_NEW),
-             escaped(STRING_EXPLORER_OPEN), escaped(STRING_EXPLORER_MORE_HELP));
+    if (page == QLatin1String("MAIN"))
+        return QStringLiteral("<html><body style=\"font-family: sans-serif; margin: 24px;\">"
+                              "<h1 style=\"color: #1b3a66;\">%1</h1><p>%2</p>"
+                              "<table cellspacing=\"12\"><tr><td><a href=\"v2cmd:new\"><b>%3</b></a></td></tr>"
+                              "<tr><td><a href=\"v2cmd:open\"><b>%4</b></a></td></tr>"
+                              "<tr><td><a href=\"v2cmd:morehelp\">%5</a></td></tr></table></body></html>")
+            .arg(escaped(1157), escaped(STRING_EXPLORER_INTRODUCTION), escaped(STRING_EXPLORER_NEW),
+                 escaped(STRING_EXPLORER_OPEN), escaped(STRING_EXPLORER_MORE_HELP));
+    const uint32_t hint
+        = page == QLatin1String("MINIHELP_ENCRYPT") ? STRING_EXPLORER_HELP_ENCRYPT : STRING_EXPLORER_HELP_DECRYPT;
+    return QStringLiteral("<html><body style=\"font-family: sans-serif; margin: 12px;\"><p>%1</p>"
+                          "<p><a href=\"v2cmd:closeandsecure\">%2</a> · <a href=\"v2cmd:morehelp\">%3</a></p>"
+                          "</body></html>")
+        .arg(escaped(hint), escaped(STRING_EXPLORER_CLOSE_AND_SECURE), escaped(STRING_EXPLORER_MORE_HELP));
+}
+
+void ExplorerView::showPage()
+{
+    if (!m_open)
+        m_shownPage = QStringLiteral("MAIN");
+    else if (m_document->TargetPath().empty())
+        m_shownPage = QStringLiteral("MINIHELP_ENCRYPT");
+    else
+        m_shownPage = QStringLiteral("MINIHELP_DECRYPT");
+    QString html = pageHtml(m_shownPage);
+    // A file opened without a check against changes says so for as long as it is shown.
+    if (m_shownPage == QLatin1String("MINIHELP_DECRYPT") && m_document->LastProtection() == Protection::Unprotected) {
+        const QString notice = QStringLiteral("<p style=\"color: #a04000;\"><b>%1</b></p>")
+                                   .arg(text(STRING_NO_TAMPER_PROTECTION).toHtmlEscaped());
+        const qsizetype end = html.lastIndexOf(QLatin1String("</body>"), -1, Qt::CaseInsensitive);
+        html.insert(end < 0 ? html.size() : end, notice);
+    }
+    m_page->setHtml(html);
 }
 
 void ExplorerView::RunPageCommand(const QString& command)
@@ -357,29 +400,22 @@ void ExplorerView::updateActions()
 
 void ExplorerView::showDocument()
 {
+    const bool wasShown = m_stored->isVisibleTo(this);
+    m_title->setVisible(m_open);
+    m_stored->setVisible(m_open);
+    showPage();
     if (!m_open) {
-        m_sides->setCurrentWidget(m_page);
         m_storedModel->setRootPath(QString());
         return;
     }
     std::string name
         = m_document->TargetPath().empty() ? GetString(STRING_EXPLORER_NEW_FILE) : fileName(m_document->TargetPath());
     m_title->setText(QString::fromStdString(withName(STRING_EXPLORER_CONTENT_OF, name)));
-    // The short help: how to fill a new file, how to work with an opened one.
-    const uint32_t hint
-        = m_document->TargetPath().empty() ? STRING_EXPLORER_HELP_ENCRYPT : STRING_EXPLORER_HELP_DECRYPT;
-    QString html = QStringLiteral("<p style=\"font-family: sans-serif;\">%1 <a href=\"v2cmd:closeandsecure\">%2</a>"
-                                  " · <a href=\"v2cmd:morehelp\">%3</a></p>")
-                       .arg(text(hint).toHtmlEscaped(), text(STRING_EXPLORER_CLOSE_AND_SECURE).toHtmlEscaped(),
-                            text(STRING_EXPLORER_MORE_HELP).toHtmlEscaped());
-    // A file opened without a check against changes says so for as long as it is shown.
-    if (!m_document->TargetPath().empty() && m_document->LastProtection() == Protection::Unprotected)
-        html += QStringLiteral("<p style=\"font-family: sans-serif; color: #a04000;\"><b>%1</b></p>")
-                    .arg(text(STRING_NO_TAMPER_PROTECTION).toHtmlEscaped());
-    m_miniHelp->setHtml(html);
     QString folder = QString::fromStdString(m_document->WorkFolder());
     m_stored->setRootIndex(m_storedModel->setRootPath(folder));
-    m_sides->setCurrentIndex(1);
+    // A file just opened: the short help takes a strip at the top, the Secure Space the rest.
+    if (!wasShown)
+        m_pageAndSpace->setSizes({PAGE_STRIP_HEIGHT, std::max(PAGE_STRIP_HEIGHT, m_pageAndSpace->height())});
 }
 
 int32_t ExplorerView::runWork(const std::function<int32_t()>& work)

@@ -12,7 +12,7 @@
 class QAction;
 class QFileSystemModel;
 class QLabel;
-class QStackedWidget;
+class QSplitter;
 class QTextBrowser;
 class QTreeView;
 
@@ -29,8 +29,9 @@ class IUserInterface;
 
 namespace devadire::desktop {
 
-// The Devadire Explorer: the file system's folder tree and file list beside the open protected
-// file's Secure Space, or the start page while no file is open.
+// The Devadire Explorer: the file system's folder tree and file list beside the page area: the
+// start page while no file is open, else a short help above the open protected file's Secure
+// Space, one for a new file and one for an opened file.
 //
 // Loading, saving, copying and shredding run on a worker thread while the window goes on; the
 // entry points wait for their work in a local event loop and return its result. Commands that
@@ -60,6 +61,11 @@ public:
     bool MayCloseApplication() override;
 
     int HeaderWidth() const { return m_headerWidth; }
+    // The folder with the pages "MAIN.html", "MINIHELP_ENCRYPT.html" and "MINIHELP_DECRYPT.html"
+    // of the active language; a page missing there is shown from the built-in text.
+    void SetPageFolder(const std::string& folder);
+    // The page shown: "MAIN", "MINIHELP_ENCRYPT" or "MINIHELP_DECRYPT".
+    QString ShownPage() const { return m_shownPage; }
     // Runs a page command ("v2cmd:new", "v2cmd:open", "v2cmd:closeandsecure", "v2cmd:morehelp").
     void RunPageCommand(const QString& command);
 
@@ -99,7 +105,9 @@ private:
     void buildActions();
     QWidget* buildFileSystemSide();
     QWidget* buildSecureSpaceSide();
-    QString startPage() const;
+    QString pageHtml(const QString& page) const;
+    QString builtInPage(const QString& page) const;
+    void showPage();
     void showDocument();
     void updateActions();
     // Runs `work` on the worker thread; the window goes on until it returns.
@@ -132,8 +140,10 @@ private:
     int m_operations = 0; // entry points running, nested ones included
     bool m_closeRequested = false;
 
-    QStackedWidget* m_sides;
+    std::string m_pageFolder;
+    QString m_shownPage;
     QTextBrowser* m_page;
+    QSplitter* m_pageAndSpace = nullptr;
     QTreeView* m_folders = nullptr;
     QTreeView* m_files = nullptr;
     QTreeView* m_stored = nullptr;
@@ -141,7 +151,6 @@ private:
     QFileSystemModel* m_fileModel = nullptr;
     QFileSystemModel* m_storedModel = nullptr;
     QLabel* m_title = nullptr;
-    QTextBrowser* m_miniHelp = nullptr;
     std::vector<QAction*> m_documentActions;
     std::vector<QAction*> m_startActions;
     QAction* m_cancel = nullptr;

@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTreeView>
 #include <QtTest>
 
 using namespace devadire::desktop;
@@ -76,6 +77,14 @@ std::unique_ptr<ModalWatcher> typePassword(const QString& password)
     });
 }
 
+bool findVisible(const char* name)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QLatin1String(name) && widget->isVisible())
+            return true;
+    return false;
+}
+
 } // namespace
 
 class TestExplorer : public QObject
@@ -90,7 +99,7 @@ private slots:
     void wrongPasswordShowsTheMessageAndLeavesNothing();
     void windowStaysAliveDuringALargeSave();
     void cancelStopsARunningSave();
-    void miniHelpOfANewFileLeadsOn();
+    void pagesFollowTheFileAndTheirLinksRunCommands();
     void filesArriveByDropAndPaste();
     void closingDuringWorkWaitsForTheEnd();
     void filesWithoutTheCheckAgainstChangesSaySo();
@@ -294,14 +303,44 @@ void TestExplorer::cancelStopsARunningSave()
     QVERIFY(m_explorer->HasOpenDocument());
 }
 
-void TestExplorer::miniHelpOfANewFileLeadsOn()
+void TestExplorer::pagesFollowTheFileAndTheirLinksRunCommands()
 {
-    QCOMPARE(m_explorer->StartNewContainer("fresh.vef", true), 1);
-    auto* help = m_explorer->findChild<QTextBrowser*>("miniHelp");
-    QVERIFY(help->toPlainText().startsWith("Drop files here"));
-    emit help->anchorClicked(QUrl(QStringLiteral("v2cmd:closeandsecure")));
+    auto* page = m_explorer->findChild<QTextBrowser*>("startPage");
+    auto* stored = m_explorer->findChild<QTreeView*>("secureSpace");
+    auto click = [page](const char* command) { emit page->anchorClicked(QUrl(QLatin1String(command))); };
+    auto shows = [&](const char* name, const char* fromItsFile, bool spaceShown) {
+        QCOMPARE(m_explorer->ShownPage(), QLatin1String(name));
+        QVERIFY(page->isVisible());
+        QVERIFY2(page->toPlainText().contains(QLatin1String(fromItsFile)), qPrintable(page->toPlainText()));
+        QCOMPARE(stored->isVisible(), spaceShown);
+    };
+
+    shows("MAIN", "Start a new protected file", false);
+    click("v2cmd:new");
+    QVERIFY(m_explorer->HasOpenDocument());
+    shows("MINIHELP_ENCRYPT", "Fill the new protected file", true);
+    click("v2cmd:closeandsecure");
     QVERIFY(!m_explorer->HasOpenDocument());
-    QVERIFY(m_explorer->findChild<QTextBrowser*>("startPage")->isVisible());
+    shows("MAIN", "Start a new protected file", false);
+
+    const QString earlier = home("earlier.vef");
+    QVERIFY(QFile::copy(QStringLiteral(DEVADIRE_DOCUMENT_FIXTURES "/earlier.vef"), earlier));
+    FileDialog::instance().setNextFileName(earlier);
+    {
+        auto typing = typePassword(QStringLiteral("fixture password"));
+        click("v2cmd:open");
+    }
+    QVERIFY(m_explorer->HasOpenDocument());
+    shows("MINIHELP_DECRYPT", "Work with the opened file", true);
+    click("v2cmd:morehelp");
+    QTRY_VERIFY(findVisible("helpWindow"));
+
+    // Without its file a page is shown from the built-in text, its links working as before.
+    m_explorer->SetPageFolder(home("no help here").toStdString());
+    shows("MINIHELP_DECRYPT", "Double-click a file", true);
+    click("v2cmd:closeandsecure");
+    QVERIFY(!m_explorer->HasOpenDocument());
+    shows("MAIN", "Hide or encrypt files", false);
 }
 
 void TestExplorer::filesArriveByDropAndPaste()
@@ -361,7 +400,7 @@ void TestExplorer::closingDuringWorkWaitsForTheEnd()
 
 bool TestExplorer::showsNoCheckNotice() const
 {
-    return m_explorer->findChild<QTextBrowser*>("miniHelp")->toPlainText().contains("no protection against changes");
+    return m_explorer->findChild<QTextBrowser*>("startPage")->toPlainText().contains("no protection against changes");
 }
 
 void TestExplorer::filesWithoutTheCheckAgainstChangesSaySo()
