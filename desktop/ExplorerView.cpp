@@ -36,6 +36,7 @@
 #include <QMimeData>
 #include <QSplitter>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QTreeView>
 #include <QUrl>
@@ -83,8 +84,10 @@ public:
     }
 };
 
-// The height the short help of an open file starts with.
-constexpr int PAGE_STRIP_HEIGHT = 150;
+// The short help of an open file takes the height its text needs, within these bounds (the upper
+// one a share of the page area).
+constexpr int PAGE_STRIP_MINIMUM = 80;
+constexpr int PAGE_STRIP_MAXIMUM_PERCENT = 45;
 
 QTreeView* fileTable(QFileSystemModel* model, QWidget* parent)
 {
@@ -400,7 +403,7 @@ void ExplorerView::updateActions()
 
 void ExplorerView::showDocument()
 {
-    const bool wasShown = m_stored->isVisibleTo(this);
+    const QString previousPage = m_shownPage;
     m_title->setVisible(m_open);
     m_stored->setVisible(m_open);
     showPage();
@@ -413,9 +416,17 @@ void ExplorerView::showDocument()
     m_title->setText(QString::fromStdString(withName(STRING_EXPLORER_CONTENT_OF, name)));
     QString folder = QString::fromStdString(m_document->WorkFolder());
     m_stored->setRootIndex(m_storedModel->setRootPath(folder));
-    // A file just opened: the short help takes a strip at the top, the Secure Space the rest.
-    if (!wasShown)
-        m_pageAndSpace->setSizes({PAGE_STRIP_HEIGHT, std::max(PAGE_STRIP_HEIGHT, m_pageAndSpace->height())});
+    // Another short help: it takes the strip at the top that its text needs, the Secure Space the
+    // rest. The user may move the border afterwards.
+    if (m_shownPage != previousPage) {
+        QTextDocument* page = m_page->document();
+        const int width = m_page->viewport()->width();
+        page->setTextWidth(width > 100 ? width : 480);
+        const int total = std::max(m_pageAndSpace->height(), 2 * PAGE_STRIP_MINIMUM);
+        const int wanted = static_cast<int>(page->size().height()) + 2 * m_page->frameWidth() + 2;
+        const int strip = std::clamp(wanted, PAGE_STRIP_MINIMUM, total * PAGE_STRIP_MAXIMUM_PERCENT / 100);
+        m_pageAndSpace->setSizes({strip, total - strip});
+    }
 }
 
 int32_t ExplorerView::runWork(const std::function<int32_t()>& work)

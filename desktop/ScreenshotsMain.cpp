@@ -1,11 +1,13 @@
 // devadire-screenshots OUTPUT_FOLDER: draws the main window as a new user sees it, the Explorer
-// with an open container, the configuration sheet and the KeyLink 3D view of the demo tree, in a
-// private settings folder, and saves them as PNG files for the documentation.
+// with a new file being filled and with an opened container, the graphic converter's dialog, the
+// configuration sheet and the KeyLink 3D view of the demo tree, in a private settings folder, and
+// saves them as PNG files for the documentation.
 
 #include "desktop/ConfigurationSheet.h"
 #include "desktop/DevadireApplication.h"
 #include "desktop/ExplorerView.h"
 #include "desktop/FileDialog.h"
+#include "desktop/GraphicConverterDialog.h"
 #include "desktop/KeyLinkPage.h"
 #include "desktop/MainWindow.h"
 #include "desktop/ScreenshotsDemo.h"
@@ -21,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -73,6 +76,28 @@ void typePasswordWhenAsked(QTimer& timer)
     timer.start(20);
 }
 
+// A picture of 64 colours: a sky over hills, as a GIF of a holiday might look.
+devadire::CPicture examplePicture()
+{
+    const uint32_t width = 240;
+    const uint32_t height = 160;
+    devadire::CPicture picture = devadire::CPicture::Indexed(width, height);
+    auto& palette = picture.Palette();
+    for (int shade = 0; shade < 32; ++shade) // sky, light towards the horizon
+        palette.insert(palette.end(), {uint8_t(70 + shade * 4), uint8_t(120 + shade * 3), uint8_t(220)});
+    for (int shade = 0; shade < 32; ++shade) // hills, darker below
+        palette.insert(palette.end(), {uint8_t(60 - shade), uint8_t(150 - shade * 3), uint8_t(60 - shade)});
+    for (uint32_t y = 0; y < height; ++y) {
+        uint8_t* row = picture.Row(y);
+        for (uint32_t x = 0; x < width; ++x) {
+            const int hill = 100 + static_cast<int>(18 * std::sin(x / 23.0) + 10 * std::sin(x / 9.0));
+            row[x] = static_cast<int>(y) < hill ? uint8_t(y * 32 / height)
+                                                : uint8_t(32 + (y - hill) * 31 / (height - hill));
+        }
+    }
+    return picture;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -113,17 +138,30 @@ int main(int argc, char** argv)
         examples.push_back(documents.filePath(name).toStdString());
     if (explorer->AddFiles(examples) != 1)
         return 1;
-    devadire::desktop::FileDialog::instance().setNextFileName(home.filePath(QStringLiteral("Personal papers.vef")));
-    QTimer typing;
-    typePasswordWhenAsked(typing);
-    if (explorer->SaveAs(false) != 1)
-        return 1;
     window->resize(1240, 720);
     explorer->ShowFolder(documents.path(), home.path());
+    if (!save(*window, output.filePath(QStringLiteral("screenshot-explorer-new.png"))))
+        return 1;
+    const QString container = home.filePath(QStringLiteral("Personal papers.vef"));
+    devadire::desktop::FileDialog::instance().setNextFileName(container);
+    QTimer typing;
+    typePasswordWhenAsked(typing);
+    if (explorer->SaveAs(false) != 1 || explorer->CloseAndSecure() != 1)
+        return 1;
+    if (explorer->OpenProtectedFile(container.toStdString(), devadire::SecretString("example password"), {}) != 1)
+        return 1;
     if (!save(*window, output.filePath(QStringLiteral("screenshot-explorer.png"))))
         return 1;
     if (explorer->CloseAndSecure() != 1)
         return 1;
+
+    devadire::desktop::GraphicConverterDialog converter(examplePicture(),
+                                                        documents.filePath(QStringLiteral("Holiday.gif")),
+                                                        documents.filePath(QStringLiteral("Holiday.bmp")), window);
+    converter.show();
+    if (!save(converter, output.filePath(QStringLiteral("screenshot-converter.png"))))
+        return 1;
+    converter.hide();
 
     devadire::desktop::ConfigurationSheet sheet(window);
     sheet.load(devadire.Settings());

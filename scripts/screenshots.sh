@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the documentation's screenshots of the desktop application (main window, the Explorer with
-# an open container, configuration sheet, KeyLink 3D view) on a virtual X display and stores them in
-# docs/. Qt Quick 3D draws with Mesa's software renderer there.
+# a new file and with an open container, the graphic converter, configuration sheet, KeyLink 3D
+# view) on a virtual X display and stores them in docs/. Qt Quick 3D draws with Mesa's software
+# renderer there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
