@@ -424,7 +424,8 @@ void ExplorerView::showDocument()
         page->setTextWidth(width > 100 ? width : 480);
         const int total = std::max(m_pageAndSpace->height(), 2 * PAGE_STRIP_MINIMUM);
         const int wanted = static_cast<int>(page->size().height()) + 2 * m_page->frameWidth() + 2;
-        const int strip = std::clamp(wanted, PAGE_STRIP_MINIMUM, total * PAGE_STRIP_MAXIMUM_PERCENT / 100);
+        const int largest = std::max(PAGE_STRIP_MINIMUM, total * PAGE_STRIP_MAXIMUM_PERCENT / 100);
+        const int strip = std::clamp(wanted, PAGE_STRIP_MINIMUM, largest);
         m_pageAndSpace->setSizes({strip, total - strip});
     }
 }
