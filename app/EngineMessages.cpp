@@ -54,6 +54,9 @@ const EngineText TEXTS[ENGINE_MESSAGE_COUNT] = {
     {"The file was written but does not read back as written. Keep the original files.",
      "Die Datei wurde geschrieben, lässt sich aber nicht wie geschrieben zurücklesen. Bewahren Sie die "
      "Originaldateien auf."},
+    // An operation the user stopped.
+    {"The operation has been cancelled. Nothing of it has been kept.",
+     "Der Vorgang wurde abgebrochen. Es wurde nichts davon behalten."},
 };
 
 int MessageForCode(int32_t code)
@@ -85,6 +88,8 @@ int MessageForCode(int32_t code)
         return 23;
     case DocumentResult::NOT_READ_BACK:
         return 24;
+    case DocumentResult::CANCELLED:
+        return 25;
     default:
         return 9;
     }
@@ -111,7 +116,7 @@ std::string EngineErrorText(int32_t code, Language language)
 
 int ShowEngineError(int32_t code, bool quiet, platform::IUserInterface& ui, Language language)
 {
-    if (quiet && (code == 1 || code == 2 || code == 3 || code == 10))
+    if (quiet && (code == 1 || code == 2 || code == 3 || code == 10 || code == DocumentResult::CANCELLED))
         return 0;
     ui.messageBox(EngineErrorText(code, language), platform::MessageButtons::Ok, platform::MessageIcon::Error);
     return 1;

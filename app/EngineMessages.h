@@ -9,7 +9,7 @@
 
 namespace devadire {
 
-inline constexpr int ENGINE_MESSAGE_COUNT = 24;
+inline constexpr int ENGINE_MESSAGE_COUNT = 25;
 
 // The engine's own message table, 1..ENGINE_MESSAGE_COUNT, in English or German; empty for any
 // other number or language.
@@ -20,8 +20,8 @@ std::string EngineMessage(int number, Language language);
 std::string EngineErrorText(int32_t code, Language language);
 
 // Shows the message box for a document result code and returns 1, or 0 when it stays quiet:
-// with `quiet`, codes 1, 2, 3 and 10 show nothing (the user cancelled, or the engine already
-// explained the refusal).
+// with `quiet`, codes 1, 2, 3, 10 and CANCELLED show nothing (the user cancelled, or the engine
+// already explained the refusal).
 int ShowEngineError(int32_t code, bool quiet, platform::IUserInterface& ui, Language language);
 
 } // namespace devadire

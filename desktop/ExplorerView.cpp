@@ -458,7 +458,7 @@ int ExplorerView::report(int32_t result)
 {
     if (result == OK)
         return 1;
-    // Refusals the engine explained itself and a cancelled choice stay quiet.
+    // Refusals the engine explained itself, a cancelled choice and the user's own cancel stay quiet.
     ShowEngineError(result, true, m_userInterface, ActiveLanguage());
     return 0;
 }
@@ -478,6 +478,8 @@ int ExplorerView::OpenProtectedFile(const std::string& path, const SecretString&
     CDevadireDoc::LoadRequest request;
     request.path = path;
     request.password = password;
+    // Cancel stops the load at the next piece; what it had restored is shredded with the Secure Space.
+    request.cancelled = [this] { return m_cancelled.load(); };
     if (request.password.str().empty() && platform::exists(path)) {
         request.password = AskExistingPassword(m_components, path, withName(STRING_PASSWORD_FOR, fileName(path)));
         if (request.password.str().empty())

@@ -169,6 +169,7 @@ int32_t CDevadireDoc::List(const LoadRequest& request, std::vector<StoredFile>& 
         return checked;
     ProtectedReadOptions options;
     options.callback = m_callback;
+    options.cancelled = request.cancelled;
     ProtectedReadOutcome outcome = ReadProtectedPayload(
         request.path, request.password.str(),
         [&](IPayloadSource& source) {
@@ -192,11 +193,14 @@ int32_t CDevadireDoc::Load(const LoadRequest& request)
     m_failedPath.clear();
     if (int32_t checked = CheckSource(request); checked != OK)
         return checked;
+    if (request.cancelled && request.cancelled())
+        return CANCELLED;
     if (!EnsureWorkFolder() || !EmptyWorkFolder())
         return NO_TEMPORARY;
 
     ProtectedReadOptions options;
     options.callback = m_callback;
+    options.cancelled = request.cancelled;
     CValueNode tree;
     bool begun = false;
     ProtectedReadOutcome read = ReadProtectedPayload(
@@ -207,11 +211,12 @@ int32_t CDevadireDoc::Load(const LoadRequest& request)
             return ReadPayload(source, tree, WorkFolder(), m_pump);
         },
         options);
-    if (read.status == ProtectedReadStatus::Refused)
-        return REFUSED;
     const PayloadOutcome& outcome = read.payload;
     if (read.status != ProtectedReadStatus::Ok) {
         // Nothing half-loaded stays behind, nothing of a changed file: the document is empty afterwards.
+        // So too after a refusal or a cancel: the files of the document before were shredded when
+        // the read began, and a document that kept its old name without them would save an empty
+        // file over its old target.
         if (begun)
             Notify(EngineKind::OPERATION_END, 0);
         m_failedPath = outcome.detail;

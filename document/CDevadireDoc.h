@@ -56,6 +56,10 @@ public:
         std::string path;
         std::string temporaryCopy; // the carrier chooser's converted copy of `path`, shredded afterwards
         SecretString password; // empty: NO_PASSWORD
+        // Asked before every piece that is read; true stops the read (CANCELLED). A load stopped
+        // before the working folder was touched leaves the document as it was; one stopped later
+        // leaves it empty, with nothing of either file on the disk.
+        std::function<bool()> cancelled;
     };
     [[nodiscard]] int32_t Load(const LoadRequest& request);
 

@@ -6,6 +6,7 @@
 #include "seal/KeyDerivation.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace devadire {
@@ -25,6 +26,7 @@ enum class ProtectedReadStatus {
     Unsupported, // sealed: a version or parameters this program does not know
     Unreadable, // the file cannot be read, or the key cannot be derived
     PayloadFailed, // the payload reader failed on a file that is not known to be changed (see `payload`)
+    Cancelled, // the caller asked to stop before the payload was read to its end
 };
 
 struct ProtectedReadOutcome
@@ -41,6 +43,9 @@ struct ProtectedReadOptions
     std::string containerExtension = "VEF";
     int32_t bitIndex = 0;
     KeyDeriver derive = DeriveKey;
+    // Asked before every piece the payload reader takes; true stops the read (Cancelled). The rest
+    // of the file is then neither read nor judged.
+    std::function<bool()> cancelled;
 };
 
 // Reads the payload of a protected file: a sealed container (recognised by its first bytes,

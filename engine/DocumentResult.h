@@ -24,6 +24,7 @@ inline constexpr int32_t WRONG_PASSWORD_OR_CHANGED = 14; // a sealed file did no
 inline constexpr int32_t UNSTORABLE_NAME = 15; // a name would not come back the same; nothing written
 inline constexpr int32_t TARGET_BUSY = 16; // another program is writing the target; it is unchanged
 inline constexpr int32_t NOT_READ_BACK = 17; // the written file does not read back as written
+inline constexpr int32_t CANCELLED = 18; // the user stopped the operation; nothing of it is left behind
 } // namespace DocumentResult
 
 } // namespace devadire

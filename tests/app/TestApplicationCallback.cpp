@@ -15,7 +15,7 @@ using devadire::test::TempFolder;
 TEST(EngineMessages, ShowEngineErrorTextsAndQuietCodes)
 {
     ScriptedUserInterface ui;
-    for (int code : {1, 2, 3, 10}) {
+    for (int code : {1, 2, 3, 10, DocumentResult::CANCELLED}) {
         SCOPED_TRACE(code);
         EXPECT_EQ(ShowEngineError(code, true, ui, Language::English), 0);
     }
@@ -49,6 +49,9 @@ TEST(EngineMessages, ChangedFilesNameTheirReferenceCode)
     EXPECT_EQ(EngineErrorText(DocumentResult::WRONG_PASSWORD_OR_CHANGED, Language::German),
               "Falsches Passwort, oder die Datei wurde seit dem Speichern verändert. Es wurde nichts aus ihr "
               "wiederhergestellt.\n\n(VEF-Fehler 14)");
+    // Shown where nobody asked for quiet (a command line).
+    EXPECT_EQ(EngineErrorText(DocumentResult::CANCELLED, Language::German),
+              "Der Vorgang wurde abgebrochen. Es wurde nichts davon behalten.\n\n(VEF-Fehler 18)");
     // Neither was explained before, so neither stays quiet.
     platform::ScriptedUserInterface ui;
     EXPECT_EQ(ShowEngineError(DocumentResult::CHANGED, true, ui, Language::English), 1);

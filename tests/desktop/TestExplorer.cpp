@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTreeView>
@@ -84,6 +85,31 @@ bool findVisible(const char* name)
             return true;
     return false;
 }
+// Stands in for a person pressing Cancel: once the explorer is at work with no dialog open and
+// `due` says the work got far enough, its running operation is cancelled, once.
+class CancelWhenBusy
+{
+public:
+    explicit CancelWhenBusy(ExplorerView& explorer, std::function<bool()> due = {})
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, &explorer, due = std::move(due)] {
+            if (explorer.IsBusy() && !QApplication::activeModalWidget() && (!due || due())) {
+                m_timer.stop();
+                explorer.CancelOperation();
+                m_cancelled = true;
+            }
+        });
+        m_timer.start(5);
+    }
+    CancelWhenBusy(const CancelWhenBusy&) = delete;
+    CancelWhenBusy& operator=(const CancelWhenBusy&) = delete;
+
+    bool Cancelled() const { return m_cancelled; }
+
+private:
+    QTimer m_timer;
+    bool m_cancelled = false;
+};
 
 } // namespace
 
@@ -100,6 +126,7 @@ private slots:
     void windowStaysAliveDuringALargeSave();
     void cancelStopsARunningSave();
     void pagesFollowTheFileAndTheirLinksRunCommands();
+    void cancelStopsARunningLoad();
     void filesArriveByDropAndPaste();
     void closingDuringWorkWaitsForTheEnd();
     void filesWithoutTheCheckAgainstChangesSaySo();
@@ -283,23 +310,64 @@ void TestExplorer::cancelStopsARunningSave()
     FileDialog::instance().setNextFileName(home("cancelled.vef"));
 
     // Cancel arrives once the password is given and the save is under way; it stops at the next piece and leaves no
-    // target.
-    bool cancelled = false;
-    QTimer ticker;
-    connect(&ticker, &QTimer::timeout, [&] {
-        if (m_explorer->IsBusy() && !QApplication::activeModalWidget() && !cancelled) {
-            m_explorer->CancelOperation();
-            cancelled = true;
-        }
-    });
-    ticker.start(5);
+    // target, and the user is not told about the cancel they asked for.
+    m_application->UserInterface().clearShownMessages();
     {
+        CancelWhenBusy cancel(*m_explorer);
         auto typing = typePassword(QStringLiteral("large"));
         QVERIFY(m_explorer->SaveAs(false) != 1);
+        QVERIFY(cancel.Cancelled());
     }
-    ticker.stop();
-    QVERIFY(cancelled);
     QVERIFY(!QFileInfo::exists(home("cancelled.vef")));
+    QVERIFY(m_explorer->HasOpenDocument());
+    QCOMPARE(m_application->UserInterface().shownMessages().size(), size_t(0));
+}
+
+void TestExplorer::cancelStopsARunningLoad()
+{
+    // A container whose first file is plain text, the second one large enough to be read for a while.
+    writeFile(home("large/a-notes.txt"), "plain words that must not stay on the disk\n");
+    writeFile(home("large/b-big.bin"), noise(48 * 1024 * 1024));
+    FileDialog::instance().setNextFileName(home("large.vef"));
+    {
+        auto typing = typePassword(QStringLiteral("large"));
+        QCOMPARE(m_explorer->ProtectFiles(
+                     {home("large/a-notes.txt").toStdString(), home("large/b-big.bin").toStdString()}, true),
+                 1);
+    }
+    QVERIFY(secureSpaces().isEmpty());
+    m_application->UserInterface().clearShownMessages();
+
+    // Cancel comes once the notes are restored in plain text and the large file begun: the load was
+    // under way, not finished. It stops at the next piece, and nothing of the file stays.
+    bool notesWereRestored = false;
+    {
+        CancelWhenBusy cancel(*m_explorer, [&] {
+            for (const QString& space : secureSpaces()) {
+                if (QFileInfo::exists(home("tmp/" + space + "/b-big.bin"))) {
+                    notesWereRestored = QFileInfo::exists(home("tmp/" + space + "/a-notes.txt"));
+                    return true;
+                }
+            }
+            return false;
+        });
+        QCOMPARE(m_explorer->OpenProtectedFile(home("large.vef").toStdString(), devadire::SecretString("large"), {}),
+                 0);
+        QVERIFY(cancel.Cancelled());
+    }
+    QVERIFY(notesWereRestored);
+    QVERIFY(!m_explorer->HasOpenDocument());
+    QVERIFY2(secureSpaces().isEmpty(), qPrintable(secureSpaces().join(QLatin1Char(' '))));
+    QCOMPARE(m_application->UserInterface().shownMessages().size(), size_t(0));
+    // The work has ended: the progress display is gone and the commands are back.
+    QVERIFY(!m_explorer->IsBusy());
+    QVERIFY(m_explorer->findChild<QAction*>("actionOpen")->isEnabled());
+    QVERIFY(!m_explorer->findChild<QAction*>("actionCancel")->isEnabled());
+    auto* progress = m_explorer->window()->findChild<QProgressBar*>();
+    QVERIFY(progress && progress->isHidden());
+
+    // Not cancelled, the same file opens.
+    QCOMPARE(m_explorer->OpenProtectedFile(home("large.vef").toStdString(), devadire::SecretString("large"), {}), 1);
     QVERIFY(m_explorer->HasOpenDocument());
 }
 

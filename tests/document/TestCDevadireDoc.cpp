@@ -409,3 +409,175 @@ TEST(CDevadireDoc, ListDescribesTheStoredFilesAndWritesNothing)
     EXPECT_EQ(reader.doc.Kind(), DocumentKind::None);
     EXPECT_FALSE(reader.space.IsActive());
 }
+
+namespace {
+
+// Names in the working folder, or none when there is no working folder.
+std::vector<std::string> workFolderNames(Document& document)
+{
+    if (!document.space.IsActive())
+        return {};
+    auto names = platform::folderEntries(document.doc.WorkFolder(), platform::FollowLinks::No);
+    EXPECT_FALSE(names.isError());
+    return names.isError() ? std::vector<std::string>{} : names.value();
+}
+
+// One file of each way a document is stored: a classic and a sealed container, a picture carrier.
+struct StoredForm
+{
+    const char* name;
+    std::string carrier; // the carrier's bytes before the save; empty for a container
+    DocumentKind kind;
+    ProtectionFormat format;
+};
+
+std::vector<StoredForm> storedForms()
+{
+    return {
+        {"box.vef", "", DocumentKind::Container, ProtectionFormat::Classic},
+        {"sealed.vef", "", DocumentKind::Container, ProtectionFormat::Sealed},
+        {"picture.bmp", makeBitmap(24, 800, 600), DocumentKind::Carrier, ProtectionFormat::Classic},
+    };
+}
+
+} // namespace
+
+// A load stopped mid-way: the first file is already restored in plain text and the second one
+// begun when the cancel comes. Nothing of either stays, nor the document that was open before
+// (its files went when the read began), and the file still opens afterwards.
+TEST(CDevadireDoc, CancelledLoadLeavesNothingOfTheFile)
+{
+    const std::string first = "plain words that must not stay on the disk\n";
+    const std::string second = patternData(3 * PIECE_SIZE + 17, 9);
+    for (const StoredForm& c : storedForms()) {
+        SCOPED_TRACE(c.name);
+        TempFolder files;
+        const std::string target = files.file(c.name);
+        const std::string earlier = files.file("earlier.vef");
+        if (!c.carrier.empty())
+            writeFile(target, c.carrier);
+        {
+            Document writer;
+            ASSERT_TRUE(writer.doc.EnsureWorkFolder());
+            writeFile(writer.doc.WorkFolder() + "/a-first", first);
+            writeFile(writer.doc.WorkFolder() + "/b-second", second);
+            CDevadireDoc::SaveRequest request;
+            request.kind = c.kind;
+            request.target = target;
+            request.password = "pw";
+            request.format = c.format;
+            ASSERT_EQ(writer.doc.Save(request), DocumentResult::OK);
+            ASSERT_TRUE(writer.doc.Reset());
+            ASSERT_TRUE(writer.doc.EnsureWorkFolder());
+            writeFile(writer.doc.WorkFolder() + "/kept", "earlier document");
+            ASSERT_EQ(writer.save(earlier, DocumentKind::Container, "pw"), DocumentResult::OK);
+        }
+
+        Document reader;
+        ASSERT_EQ(reader.load(earlier, "pw"), DocumentResult::OK);
+        const std::string work = reader.doc.WorkFolder();
+        bool firstWasRestored = false;
+        CDevadireDoc::LoadRequest request;
+        request.path = target;
+        request.password = "pw";
+        request.cancelled = [&] {
+            if (!platform::exists(work + "/b-second"))
+                return false;
+            firstWasRestored = readFile(work + "/a-first") == first;
+            return true;
+        };
+        EXPECT_EQ(reader.doc.Load(request), DocumentResult::CANCELLED);
+        EXPECT_TRUE(firstWasRestored) << "cancelled mid-way, not before the first file";
+        EXPECT_TRUE(workFolderNames(reader).empty());
+        EXPECT_EQ(reader.doc.Kind(), DocumentKind::None);
+        EXPECT_EQ(reader.doc.TargetPath(), "");
+        EXPECT_EQ(reader.doc.DisplayName(), "");
+        EXPECT_EQ(reader.recorder.notices.back().kind, EngineKind::OPERATION_END) << "the progress display ends";
+
+        request.cancelled = {};
+        ASSERT_EQ(reader.doc.Load(request), DocumentResult::OK);
+        EXPECT_EQ(reader.doc.Kind(), c.kind);
+        EXPECT_EQ(readFile(work + "/a-first"), first);
+        EXPECT_EQ(readFile(work + "/b-second"), second);
+    }
+}
+
+// A cancel asked for before anything is read changes nothing: the open document keeps its name
+// and its files, and a listing describes nothing.
+TEST(CDevadireDoc, CancelBeforeTheReadChangesNothing)
+{
+    TempFolder files;
+    const std::string earlier = files.file("earlier.vef");
+    {
+        Document writer;
+        ASSERT_TRUE(writer.doc.EnsureWorkFolder());
+        fillSampleTree(writer.doc.WorkFolder());
+        ASSERT_EQ(writer.save(earlier, DocumentKind::Container, "pw"), DocumentResult::OK);
+    }
+    Document reader;
+    ASSERT_EQ(reader.load(earlier, "pw"), DocumentResult::OK);
+    CDevadireDoc::LoadRequest request;
+    request.path = earlier;
+    request.password = "pw";
+    request.cancelled = [] { return true; };
+    EXPECT_EQ(reader.doc.Load(request), DocumentResult::CANCELLED);
+    EXPECT_EQ(reader.doc.TargetPath(), earlier);
+    EXPECT_EQ(reader.doc.Kind(), DocumentKind::Container);
+    expectSampleTree(reader.doc.WorkFolder());
+
+    std::vector<StoredFile> listed;
+    EXPECT_EQ(reader.doc.List(request, listed), DocumentResult::CANCELLED);
+    EXPECT_TRUE(listed.empty());
+}
+
+// A load the engine refuses after the working folder was emptied leaves no document behind that
+// still bears the old name: saving it would put an empty file in place of the old one.
+TEST(CDevadireDoc, RefusedLoadForgetsTheDocumentBefore)
+{
+    TempFolder files;
+    const std::string earlier = files.file("earlier.vef");
+    const std::string other = files.file("other.vef");
+    {
+        Document writer;
+        ASSERT_TRUE(writer.doc.EnsureWorkFolder());
+        writeFile(writer.doc.WorkFolder() + "/kept", "earlier document");
+        ASSERT_EQ(writer.save(earlier, DocumentKind::Container, "pw"), DocumentResult::OK);
+        ASSERT_EQ(writer.save(other, DocumentKind::Container, "other"), DocumentResult::OK);
+    }
+    const std::string bytes = readFile(earlier);
+    Document reader;
+    ASSERT_EQ(reader.load(earlier, "pw"), DocumentResult::OK);
+    EXPECT_EQ(reader.load(other, "wrong"), DocumentResult::REFUSED);
+    EXPECT_EQ(reader.doc.Kind(), DocumentKind::None);
+    EXPECT_EQ(reader.doc.TargetPath(), "");
+    CDevadireDoc::SaveRequest save;
+    EXPECT_NE(reader.doc.Save(save), DocumentResult::OK);
+    EXPECT_EQ(readFile(earlier), bytes);
+}
+
+// A save stopped at a piece reports the cancel, not a write failure, and leaves the old target
+// as it was, in every format.
+TEST(CDevadireDoc, CancelledSaveLeavesTheOldTarget)
+{
+    for (const StoredForm& c : storedForms()) {
+        SCOPED_TRACE(c.name);
+        TempFolder files;
+        const std::string target = files.file(c.name);
+        const std::string old = c.carrier.empty() ? std::string("old container") : c.carrier;
+        writeFile(target, old);
+        Document document;
+        ASSERT_TRUE(document.doc.EnsureWorkFolder());
+        writeFile(document.doc.WorkFolder() + "/data", patternData(5 * PIECE_SIZE, 3));
+        int asked = 0;
+        CDevadireDoc::SaveRequest request;
+        request.kind = c.kind;
+        request.target = target;
+        request.password = "pw";
+        request.format = c.format;
+        request.cancelled = [&asked] { return ++asked > 3; };
+        EXPECT_EQ(document.doc.Save(request), DocumentResult::CANCELLED);
+        EXPECT_GT(asked, 3);
+        EXPECT_TRUE(readFile(target) == old);
+        EXPECT_EQ(document.doc.Kind(), DocumentKind::None);
+    }
+}
