@@ -43,4 +43,24 @@ void CStreamCipher::SetKeyBytes(const uint8_t* key16)
     m_j = 0;
 }
 
+void CStreamCipher::CryptBuffer(uint8_t* bytes, size_t count)
+{
+    // The indices live in registers for the whole buffer: written through `bytes`, the members
+    // would otherwise be reloaded after every byte, since a byte pointer may alias them.
+    uint32_t i = static_cast<uint32_t>(m_i);
+    uint32_t j = static_cast<uint32_t>(m_j);
+    uint8_t* state = m_s;
+    for (size_t index = 0; index < count; ++index) {
+        i = (i + 1) & 0xFF;
+        uint8_t atI = state[i];
+        j = (j + atI) & 0xFF;
+        uint8_t atJ = state[j];
+        state[i] = atJ;
+        state[j] = atI;
+        bytes[index] ^= state[(atI + atJ) & 0xFF];
+    }
+    m_i = static_cast<int32_t>(i);
+    m_j = static_cast<int32_t>(j);
+}
+
 } // namespace devadire
