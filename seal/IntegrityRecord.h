@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-struct crypto_hash_sha256_state;
+struct evp_md_ctx_st;
 
 namespace devadire {
 
@@ -59,7 +59,9 @@ IntegrityRecordBytes EncodeIntegrityRecord(const IntegrityRecord& record);
 // reserved byte that is not 0, or key-derivation parameters outside the accepted range.
 ErrorOr<IntegrityRecord> DecodeIntegrityRecord(const uint8_t* bytes, size_t size);
 
-// SHA-256 over bytes fed in pieces. The state is wiped when the object goes.
+// SHA-256 over bytes fed in pieces, through OpenSSL, which uses the processor's SHA instructions
+// where there are any (libsodium's portable code takes about six times as long, and every byte of
+// a payload passes through here). The state is cleansed when the object goes.
 class IntegrityDigest
 {
 public:
@@ -73,7 +75,11 @@ public:
     std::array<uint8_t, 32> Digest() const;
 
 private:
-    std::unique_ptr<crypto_hash_sha256_state> m_state;
+    struct ContextFree
+    {
+        void operator()(evp_md_ctx_st* context) const;
+    };
+    std::unique_ptr<evp_md_ctx_st, ContextFree> m_context;
 };
 
 // Bytes that the tag covers after the record's own: the stream header.
