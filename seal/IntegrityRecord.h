@@ -82,6 +82,13 @@ private:
     std::unique_ptr<evp_md_ctx_st, ContextFree> m_context;
 };
 
+// The key derivation new records get: the least that readers accept. The classic encryption
+// around the record already lets a guesser test passwords quickly, so a costlier derivation would
+// not make a password harder to guess; it would only add its time and its memory (64 MiB at the
+// sealed format's cost) to every save and every open. The sealed format, where the derivation is
+// the only thing a guesser can test against, keeps KDF_DEFAULT.
+inline constexpr KdfParameters INTEGRITY_KDF = KDF_MINIMUM;
+
 // Bytes that the tag covers after the record's own: the stream header.
 struct IntegrityContext
 {
@@ -96,7 +103,7 @@ class IntegritySigner
 public:
     void Update(const void* bytes, size_t count) { m_digest.Update(bytes, count); }
     ErrorOr<IntegrityRecordBytes> Finish(const std::string& password, IntegrityContext context,
-                                         const KdfParameters& parameters = KDF_DEFAULT,
+                                         const KdfParameters& parameters = INTEGRITY_KDF,
                                          const KeyDeriver& derive = DeriveKey);
 
 private:

@@ -138,6 +138,24 @@ TEST(IntegrityRecord, VerifiesWithTheRealDerivationInAnyPieceSize)
     EXPECT_EQ(wrong.value(), IntegrityVerdict::Changed);
 }
 
+// New records declare the cheapest derivation readers accept; records written with the earlier,
+// costlier default still verify, since a record carries its own parameters.
+TEST(IntegrityRecord, NewRecordsTakeTheLeastCostAndEarlierCostsStillVerify)
+{
+    IntegritySigner signer;
+    signer.Update("payload", 7);
+    auto written = signer.Finish("secret", {HEADER.data(), HEADER.size()});
+    ASSERT_FALSE(written.isError());
+    auto record = DecodeIntegrityRecord(written.value().data(), written.value().size());
+    ASSERT_FALSE(record.isError());
+    EXPECT_EQ(record.value().kdf.passes, KDF_MINIMUM.passes);
+    EXPECT_EQ(record.value().kdf.memoryKiB, KDF_MINIMUM.memoryKiB);
+
+    auto earlier = VerifyStream(SignedStream("secret", DeriveKey, {3, 64 * 1024}), 4096, "secret", DeriveKey);
+    ASSERT_FALSE(earlier.isError());
+    EXPECT_EQ(earlier.value(), IntegrityVerdict::Intact);
+}
+
 TEST(IntegrityRecord, EverySingleBitFlipIsReportedAsChanged)
 {
     const Bytes stream = SignedStream("secret", test::FastKeyDeriver);
