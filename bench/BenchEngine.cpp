@@ -5,6 +5,7 @@
 #include "engine/CSha1.h"
 #include "engine/CStreamCipher.h"
 #include "engine/Fingerprint.h"
+#include "platform/Wipe.h"
 #include "tests/support/CarrierMaker.h"
 #include "tests/support/TempFolder.h"
 
@@ -29,6 +30,18 @@ static void BM_Keystream(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_Keystream)->Arg(1 << 20);
+
+// Three passes over a payload piece, as every plain-text buffer gets before it is released.
+static void BM_WipePiece(benchmark::State& state)
+{
+    std::vector<uint8_t> bytes(static_cast<size_t>(state.range(0)), 0x5A);
+    for (auto _ : state) {
+        WipeBuffer(bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_WipePiece)->Arg(10000)->Arg(1 << 20);
 
 namespace {
 

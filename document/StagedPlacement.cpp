@@ -38,17 +38,21 @@ StagedPlacement::~StagedPlacement()
 
 ErrorOr<void> StagedPlacement::EnsureFolder(const std::string& path)
 {
+    // A folder checked or made once stays: every file below it is placed by this object.
+    if (m_folders.count(path) != 0)
+        return {};
     auto status = platform::entryStatus(path, FollowLinks::No);
     if (status.isError())
         return status.error();
-    if (status.value().kind == EntryKind::Folder)
-        return {};
-    if (status.value().kind != EntryKind::Missing)
-        return Error{EEXIST, path + " exists and is not a folder"};
-    auto made = platform::createFolder(path, 0700);
-    if (made.isError())
-        return made.error();
-    m_madeFolders.push_back(path);
+    if (status.value().kind != EntryKind::Folder) {
+        if (status.value().kind != EntryKind::Missing)
+            return Error{EEXIST, path + " exists and is not a folder"};
+        auto made = platform::createFolder(path, 0700);
+        if (made.isError())
+            return made.error();
+        m_madeFolders.push_back(path);
+    }
+    m_folders.insert(path);
     return {};
 }
 
@@ -99,14 +103,12 @@ PayloadOutcome StagedPlacement::Begin(const std::vector<std::string>& names, Fil
     if (kind != EntryKind::Missing && (kind != EntryKind::RegularFile || m_existing != ExistingFiles::Replace))
         return Stop(Error{EEXIST, path + " exists already"});
 
-    auto temporary = platform::createTemporaryFile(platform::parentFolder(path), TEMPORARY_PREFIX);
+    File created;
+    auto temporary = platform::createTemporaryFile(platform::parentFolder(path), TEMPORARY_PREFIX, created);
     if (temporary.isError())
         return Stop(temporary.error());
     m_staged.push_back({temporary.value(), path});
-    auto opened = File::open(temporary.value(), FileMode::ReadWrite, FollowLinks::No);
-    if (opened.isError())
-        return Stop(opened.error());
-    file = opened.releaseValue();
+    file = std::move(created);
     return {};
 }
 

@@ -60,6 +60,7 @@ private:
     std::vector<std::string> m_madeFolders; // in the order made
     std::vector<Staged> m_staged;
     std::set<std::string> m_finals;
+    std::set<std::string> m_folders; // checked or made, so not looked at again
     Error m_problem;
     bool m_stopped = false;
     bool m_done = false;

@@ -35,12 +35,8 @@ public:
         return byte;
     }
 
-    // Crypt over a buffer, in order.
-    void CryptBuffer(uint8_t* bytes, size_t count)
-    {
-        for (size_t index = 0; index < count; ++index)
-            Crypt(bytes[index]);
-    }
+    // Crypt over a buffer, in order: the same bytes as calling Crypt on each one.
+    void CryptBuffer(uint8_t* bytes, size_t count);
 
     // The suffix that keys the position cipher of a carrier after the password.
     static constexpr const char* POSITION_KEY_SUFFIX = "_DaDeR_SEED";

@@ -72,6 +72,11 @@ struct Chunk
     }
 };
 
+// Pieces queued, being packed or waiting to be written, per worker thread. A deep queue keeps the
+// workers busy when pieces differ in cost (zeros pack fast, text slowly) and lets them run
+// without sleeping between pieces; 8 per thread holds well under a megabyte per thread.
+constexpr size_t PIECES_IN_FLIGHT_PER_THREAD = 8;
+
 PayloadOutcome failure(PayloadStatus status, std::string detail)
 {
     PayloadOutcome outcome;
@@ -299,7 +304,10 @@ private:
     PayloadOutcome m_failure;
     std::string m_pending; // bytes that go out in front of the next chunk
     std::deque<std::string> m_paths; // the file of each chunk on its way, for messages
-    OrderedPool<Chunk> m_pool; // last: its threads end before the members they use go
+    OrderedPool<Chunk> m_pool{
+        0,
+        PIECES_IN_FLIGHT_PER_THREAD*
+            WorkerThreads::HardwareThreads()}; // last: its threads end before the members they use go
 };
 
 // ---- Reading ----------------------------------------------------------------------------------
@@ -573,7 +581,10 @@ private:
     uint64_t m_bytesOut = 0;
     uint64_t m_files = 0;
     StoredPaths m_paths;
-    OrderedPool<Chunk> m_pool; // last: its threads end before the members they use go
+    OrderedPool<Chunk> m_pool{
+        0,
+        PIECES_IN_FLIGHT_PER_THREAD*
+            WorkerThreads::HardwareThreads()}; // last: its threads end before the members they use go
 };
 
 // Files go straight below a working folder: missing folders are made, nothing existing is

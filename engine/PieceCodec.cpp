@@ -3,6 +3,8 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <cmath>
+
 namespace devadire {
 
 namespace {
@@ -18,6 +20,38 @@ namespace {
 // state could not be allocated.
 constexpr int COMPRESSION_LEVEL = 6;
 
+// Already compressed or encrypted data does not shrink: level 6 spends as long on such a piece as
+// on text and then stores it anyway. A piece whose byte values are spread so evenly that coding
+// them one by one would save under 1.25 % (7.9 bits a byte) goes straight into stored blocks;
+// only repeats inside the piece could have made it smaller, and data that spread rarely has any.
+// Short pieces are always searched: their spread says little.
+constexpr double STORE_ABOVE_BITS_PER_BYTE = 7.9;
+constexpr size_t STORE_FROM_LENGTH = 4096;
+
+bool looksIncompressible(const uint8_t* plain, size_t length)
+{
+    if (length < STORE_FROM_LENGTH)
+        return false;
+    // Four tables counted in turn: consecutive equal bytes do not wait on each other's store.
+    uint32_t counts[4][256] = {};
+    size_t index = 0;
+    for (; index + 4 <= length; index += 4) {
+        ++counts[0][plain[index]];
+        ++counts[1][plain[index + 1]];
+        ++counts[2][plain[index + 2]];
+        ++counts[3][plain[index + 3]];
+    }
+    for (; index < length; ++index)
+        ++counts[0][plain[index]];
+    double bits = 0;
+    for (size_t value = 0; value < 256; ++value) {
+        uint32_t count = counts[0][value] + counts[1][value] + counts[2][value] + counts[3][value];
+        if (count != 0)
+            bits += count * std::log2(static_cast<double>(length) / count);
+    }
+    return bits >= STORE_ABOVE_BITS_PER_BYTE * static_cast<double>(length);
+}
+
 // One compressor and one decompressor per thread, made on first use and freed when the thread
 // ends. libdeflate's state is not shareable between threads.
 struct ThreadCodecs
@@ -28,10 +62,12 @@ struct ThreadCodecs
     ~ThreadCodecs()
     {
         libdeflate_free_compressor(compressor);
+        libdeflate_free_compressor(storer);
         libdeflate_free_decompressor(decompressor);
     }
 
     libdeflate_compressor* compressor = nullptr;
+    libdeflate_compressor* storer = nullptr; // level 0: stored blocks only
     libdeflate_decompressor* decompressor = nullptr;
 };
 
@@ -103,11 +139,19 @@ PieceOutcome CompressPiece(const uint8_t* plain, size_t plainLength, uint8_t* pa
     if (plainLength > PIECE_PLAIN_LIMIT)
         return failed(PieceStatus::TooLarge);
     ThreadCodecs& codecs = threadCodecs();
-    if (!codecs.compressor)
-        codecs.compressor = libdeflate_alloc_compressor(COMPRESSION_LEVEL);
-    if (!codecs.compressor)
+    libdeflate_compressor* compressor = nullptr;
+    if (looksIncompressible(plain, plainLength)) {
+        if (!codecs.storer)
+            codecs.storer = libdeflate_alloc_compressor(0);
+        compressor = codecs.storer;
+    } else {
+        if (!codecs.compressor)
+            codecs.compressor = libdeflate_alloc_compressor(COMPRESSION_LEVEL);
+        compressor = codecs.compressor;
+    }
+    if (!compressor)
         return compressWithZlib(plain, plainLength, packed, packedCapacity);
-    const size_t length = libdeflate_zlib_compress(codecs.compressor, plain, plainLength, packed, packedCapacity);
+    const size_t length = libdeflate_zlib_compress(compressor, plain, plainLength, packed, packedCapacity);
     return length == 0 ? failed(PieceStatus::TooLarge) : succeeded(length);
 }
 

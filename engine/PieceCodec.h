@@ -51,7 +51,8 @@ struct [[nodiscard]] PieceOutcome
 const char* PieceStatusText(PieceStatus status);
 
 // Packs plain[0..plainLength), plainLength <= PIECE_PLAIN_LIMIT, into packed[0..packedCapacity)
-// as one zlib stream at the level the format has always used (zlib's default, 6). A capacity of
+// as one zlib stream at the level the format has always used (zlib's default, 6); a piece whose
+// bytes look like compressed or encrypted data is stored without a search. A capacity of
 // PIECE_PACKED_LIMIT always suffices: a piece that does not compress is stored, which costs
 // 11 bytes over its length. The output never depends on the thread or on earlier pieces.
 PieceOutcome CompressPiece(const uint8_t* plain, size_t plainLength, uint8_t* packed, size_t packedCapacity);

@@ -45,7 +45,7 @@ public:
     // key (slow, once) and writes the record and the end marker; bytes that do not end with one
     // (a raw stream) go on unchanged, without a record. Fails when the key cannot be derived or
     // the target refuses bytes.
-    ErrorOr<void> Finish(const std::string& password, const KdfParameters& parameters = KDF_DEFAULT,
+    ErrorOr<void> Finish(const std::string& password, const KdfParameters& parameters = INTEGRITY_KDF,
                          const KeyDeriver& derive = DeriveKey);
     // Payload bytes passed on so far (the whole payload after Finish).
     uint64_t Written() const { return m_written; }
@@ -61,7 +61,7 @@ private:
 // `writePayload` with the integrity record in front of its end marker, keyed from `password` (one
 // slow derivation per call). A key that cannot be derived fails the payload as WriteFailed.
 PayloadWriter WithIntegrityRecord(PayloadWriter writePayload, const std::string& password,
-                                  const KdfParameters& parameters = KDF_DEFAULT, KeyDeriver derive = DeriveKey);
+                                  const KdfParameters& parameters = INTEGRITY_KDF, KeyDeriver derive = DeriveKey);
 
 // Reads through `source` and feeds every byte to an integrity verifier, so that a payload reader
 // needs no knowledge of the record (it skips it like any unknown record).

@@ -54,7 +54,7 @@ ErrorOr<File> File::open(const std::string& path, FileMode mode, FollowLinks fol
     // O_NONBLOCK keeps a FIFO that took a file's place from blocking the open; it is refused
     // below like everything else that is not a regular file.
     if (follow == FollowLinks::No)
-        flags |= O_NOFOLLOW | O_NONBLOCK;
+        flags |= mode == FileMode::CreateExclusive ? O_NOFOLLOW : O_NOFOLLOW | O_NONBLOCK;
     switch (mode) {
     case FileMode::Read:
         flags |= O_RDONLY;
@@ -76,6 +76,10 @@ ErrorOr<File> File::open(const std::string& path, FileMode mode, FollowLinks fol
     File file;
     file.m_fd = fd;
     file.m_path = path;
+    // An exclusive creation made a new regular file: it never opens a link, a FIFO or a folder,
+    // so there is nothing to check and no O_NONBLOCK to take back.
+    if (mode == FileMode::CreateExclusive)
+        return file;
     auto described = describe(fd, path);
     if (!described.isError() && S_ISDIR(described.value().st_mode))
         return Error::fromErrno("open " + path, EISDIR);

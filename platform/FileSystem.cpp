@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
@@ -68,6 +69,21 @@ constexpr char NAME_ALPHABET[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJ
 constexpr size_t NAME_RANDOM_CHARACTERS = 12;
 constexpr int NAME_ATTEMPTS = 100;
 
+// Random bytes for names, drawn from the system a few hundred at a time: a folder of many small
+// files otherwise costs one system call per name. Bytes handed out are cleared from the reserve.
+void nameRandomBytes(unsigned char (&out)[NAME_RANDOM_CHARACTERS])
+{
+    thread_local unsigned char reserve[NAME_RANDOM_CHARACTERS * 32];
+    thread_local size_t used = sizeof reserve;
+    if (used + NAME_RANDOM_CHARACTERS > sizeof reserve) {
+        randomBytes(reserve, sizeof reserve);
+        used = 0;
+    }
+    std::memcpy(out, reserve + used, NAME_RANDOM_CHARACTERS);
+    std::memset(reserve + used, 0, NAME_RANDOM_CHARACTERS);
+    used += NAME_RANDOM_CHARACTERS;
+}
+
 // Offers fresh random names in `folder` to `claim` until it takes one, which it refuses with
 // EEXIST while another entry has the name.
 template <typename Claim>
@@ -76,7 +92,7 @@ ErrorOr<std::string> claimRandomName(const std::string& folder, const std::strin
 {
     for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
         unsigned char random[NAME_RANDOM_CHARACTERS];
-        randomBytes(random, sizeof random);
+        nameRandomBytes(random);
         std::string name = folder + "/" + prefix;
         for (unsigned char byte : random)
             name += NAME_ALPHABET[byte % (sizeof NAME_ALPHABET - 1)];
@@ -328,14 +344,21 @@ std::string temporaryFolder()
     return "/tmp";
 }
 
-ErrorOr<std::string> createTemporaryFile(const std::string& folder, const std::string& prefix)
+ErrorOr<std::string> createTemporaryFile(const std::string& folder, const std::string& prefix, File& opened)
 {
     return claimRandomName(folder, prefix, "temporary file name", [&](const std::string& name) -> ErrorOr<void> {
         auto created = File::open(name, FileMode::CreateExclusive);
         if (created.isError())
             return Error::fromErrno("create temporary file in " + folder, created.error().code);
+        opened = created.releaseValue();
         return {};
     });
+}
+
+ErrorOr<std::string> createTemporaryFile(const std::string& folder, const std::string& prefix)
+{
+    File created;
+    return createTemporaryFile(folder, prefix, created);
 }
 
 ErrorOr<void> copyFileContents(const std::string& from, const std::string& to)

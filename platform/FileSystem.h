@@ -8,6 +8,8 @@
 
 namespace devadire::platform {
 
+class File;
+
 // File attribute bits as the stored formats know them.
 inline constexpr uint8_t ATTRIBUTE_READ_ONLY = 0x01;
 inline constexpr uint8_t ATTRIBUTE_HIDDEN = 0x02;
@@ -132,6 +134,8 @@ std::string temporaryFolder();
 // Creates a new empty file, mode 0600, named `prefix` plus random characters in `folder`, and
 // returns its path. The name is reserved by the exclusive creation.
 ErrorOr<std::string> createTemporaryFile(const std::string& folder, const std::string& prefix);
+// The same, and hands back the new file open for reading and writing.
+ErrorOr<std::string> createTemporaryFile(const std::string& folder, const std::string& prefix, File& opened);
 
 // Copies a file's bytes over `to` (created with mode 0600 when missing, truncated otherwise).
 ErrorOr<void> copyFileContents(const std::string& from, const std::string& to);

@@ -7,21 +7,13 @@ namespace devadire {
 
 namespace {
 
+// One pass over the whole block. The empty asm that takes the block's address and clobbers
+// memory makes the compiler assume the bytes are read afterwards, so no pass is dropped as a dead
+// store, and memset writes whole words before the tail.
 void wipePass(void* block, size_t length, unsigned char value)
 {
-    auto* bytes = static_cast<volatile unsigned char*>(block);
-    size_t words = length / 4;
-    uint32_t word = value ? 0xFFFFFFFFu : 0u;
-    for (size_t index = 0; index < words; ++index) {
-        // A word at a time, stored byte by byte: the block need not be aligned.
-        volatile unsigned char* at = bytes + index * 4;
-        at[0] = static_cast<unsigned char>(word);
-        at[1] = static_cast<unsigned char>(word >> 8);
-        at[2] = static_cast<unsigned char>(word >> 16);
-        at[3] = static_cast<unsigned char>(word >> 24);
-    }
-    for (size_t index = words * 4; index < length; ++index)
-        bytes[index] = value;
+    std::memset(block, value, length);
+    __asm__ __volatile__("" : : "r"(block) : "memory");
 }
 
 } // namespace
@@ -33,8 +25,6 @@ void WipeBuffer(void* block, size_t length)
     wipePass(block, length, 0x00);
     wipePass(block, length, 0xFF);
     wipePass(block, length, 0x00);
-    // Keep the compiler from treating the stores as dead even across inlining.
-    __asm__ __volatile__("" : : "r"(block) : "memory");
 }
 
 void WipeString(std::string& text)

@@ -4,10 +4,12 @@
 #include "platform/Wipe.h"
 #include "seal/Sodium.h"
 
+#include <openssl/evp.h>
 #include <sodium.h>
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace devadire {
 
@@ -71,32 +73,53 @@ ErrorOr<IntegrityRecord> DecodeIntegrityRecord(const uint8_t* bytes, size_t size
     return record;
 }
 
-IntegrityDigest::IntegrityDigest()
-    : m_state(std::make_unique<crypto_hash_sha256_state>())
+void IntegrityDigest::ContextFree::operator()(evp_md_ctx_st* context) const
 {
-    crypto_hash_sha256_init(m_state.get());
+    // Frees the digest state after cleansing it.
+    EVP_MD_CTX_free(context);
+}
+
+namespace {
+
+// A context as make_unique would give one: out of memory throws, it never comes back empty.
+EVP_MD_CTX* newContext()
+{
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    if (!context)
+        throw std::bad_alloc();
+    return context;
+}
+
+} // namespace
+
+IntegrityDigest::IntegrityDigest()
+    : m_context(newContext())
+{
+    if (EVP_DigestInit_ex(m_context.get(), EVP_sha256(), nullptr) != 1)
+        throw std::bad_alloc();
 }
 
 IntegrityDigest::IntegrityDigest(const IntegrityDigest& other)
-    : m_state(std::make_unique<crypto_hash_sha256_state>(*other.m_state))
-{ }
-
-IntegrityDigest::~IntegrityDigest()
+    : m_context(newContext())
 {
-    WipeBuffer(m_state.get(), sizeof(crypto_hash_sha256_state));
+    if (EVP_MD_CTX_copy_ex(m_context.get(), other.m_context.get()) != 1)
+        throw std::bad_alloc();
 }
+
+IntegrityDigest::~IntegrityDigest() = default;
 
 void IntegrityDigest::Update(const void* bytes, size_t count)
 {
-    crypto_hash_sha256_update(m_state.get(), static_cast<const unsigned char*>(bytes), count);
+    if (count != 0)
+        (void)EVP_DigestUpdate(m_context.get(), bytes, count);
 }
 
 std::array<uint8_t, 32> IntegrityDigest::Digest() const
 {
-    crypto_hash_sha256_state copy = *m_state;
+    IntegrityDigest copy(*this);
     std::array<uint8_t, 32> digest{};
-    crypto_hash_sha256_final(&copy, digest.data());
-    WipeBuffer(&copy, sizeof copy);
+    unsigned int length = 0;
+    (void)EVP_DigestFinal_ex(copy.m_context.get(), digest.data(), &length);
     return digest;
 }
 

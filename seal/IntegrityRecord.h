@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-struct crypto_hash_sha256_state;
+struct evp_md_ctx_st;
 
 namespace devadire {
 
@@ -59,7 +59,9 @@ IntegrityRecordBytes EncodeIntegrityRecord(const IntegrityRecord& record);
 // reserved byte that is not 0, or key-derivation parameters outside the accepted range.
 ErrorOr<IntegrityRecord> DecodeIntegrityRecord(const uint8_t* bytes, size_t size);
 
-// SHA-256 over bytes fed in pieces. The state is wiped when the object goes.
+// SHA-256 over bytes fed in pieces, through OpenSSL, which uses the processor's SHA instructions
+// where there are any (libsodium's portable code takes about six times as long, and every byte of
+// a payload passes through here). The state is cleansed when the object goes.
 class IntegrityDigest
 {
 public:
@@ -73,8 +75,19 @@ public:
     std::array<uint8_t, 32> Digest() const;
 
 private:
-    std::unique_ptr<crypto_hash_sha256_state> m_state;
+    struct ContextFree
+    {
+        void operator()(evp_md_ctx_st* context) const;
+    };
+    std::unique_ptr<evp_md_ctx_st, ContextFree> m_context;
 };
+
+// The key derivation new records get: the least that readers accept. The classic encryption
+// around the record already lets a guesser test passwords quickly, so a costlier derivation would
+// not make a password harder to guess; it would only add its time and its memory (64 MiB at the
+// sealed format's cost) to every save and every open. The sealed format, where the derivation is
+// the only thing a guesser can test against, keeps KDF_DEFAULT.
+inline constexpr KdfParameters INTEGRITY_KDF = KDF_MINIMUM;
 
 // Bytes that the tag covers after the record's own: the stream header.
 struct IntegrityContext
@@ -90,7 +103,7 @@ class IntegritySigner
 public:
     void Update(const void* bytes, size_t count) { m_digest.Update(bytes, count); }
     ErrorOr<IntegrityRecordBytes> Finish(const std::string& password, IntegrityContext context,
-                                         const KdfParameters& parameters = KDF_DEFAULT,
+                                         const KdfParameters& parameters = INTEGRITY_KDF,
                                          const KeyDeriver& derive = DeriveKey);
 
 private:

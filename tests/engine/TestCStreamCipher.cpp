@@ -84,3 +84,20 @@ TEST(CStreamCipher, SecondSetKeyRestartsTheKeystream)
     cipher.SetKey("again");
     EXPECT_EQ(keystream(cipher, 16), first);
 }
+
+TEST(CStreamCipher, BufferAndSingleBytesDrawTheSameKeystream)
+{
+    auto whole = keystreamOf("mixed calls", 700);
+    CStreamCipher cipher;
+    cipher.SetKey("mixed calls");
+    std::vector<uint8_t> mixed(700, 0);
+    // Single bytes, a long buffer, a short one, single bytes again: the state carries across
+    // every kind of call.
+    for (size_t index = 0; index < 3; ++index)
+        cipher.Crypt(mixed[index]);
+    cipher.CryptBuffer(mixed.data() + 3, 500);
+    cipher.CryptBuffer(mixed.data() + 503, 100);
+    for (size_t index = 603; index < mixed.size(); ++index)
+        cipher.Crypt(mixed[index]);
+    EXPECT_EQ(mixed, whole);
+}

@@ -77,6 +77,12 @@ TEST(PieceCodec, IncompressiblePieceIsStoredAtSmallCost)
     const std::vector<uint8_t> plain = sampleBytes(SampleKind::Random, PIECE_PLAIN_LIMIT);
     // Two header bytes, one stored block of five header bytes, the checksum's four.
     EXPECT_EQ(compressed(plain).size(), PIECE_PLAIN_LIMIT + 11);
+
+    // Random bytes below 128 look busy, but coding them saves an eighth: they are not stored.
+    std::vector<uint8_t> sevenBits = plain;
+    for (auto& byte : sevenBits)
+        byte &= 0x7F;
+    EXPECT_LT(compressed(sevenBits).size(), PIECE_PLAIN_LIMIT * 15 / 16);
 }
 
 // Pieces written by zlib at any level, as every existing file holds them, inflate.

@@ -101,6 +101,29 @@ ErrorOr<IntegrityVerdict> VerifyStream(const Bytes& stream, size_t piece, const 
     return verifier.Verify(password, {header.data(), header.size()}, derive);
 }
 
+// Records already written hold tags over SHA-256 digests: the digest must stay SHA-256 exactly,
+// whatever pieces it is fed in and when it is asked in between (FIPS 180-2 examples).
+TEST(IntegrityRecord, DigestIsSha256InAnyPieces)
+{
+    auto hex = [](const std::array<uint8_t, 32>& digest) {
+        std::string text;
+        for (uint8_t byte : digest)
+            text += "0123456789abcdef"[byte >> 4], text += "0123456789abcdef"[byte & 15];
+        return text;
+    };
+    const std::string twoBlocks = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
+    IntegrityDigest digest;
+    EXPECT_EQ(hex(digest.Digest()), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    digest.Update("ab", 2);
+    digest.Update("c", 1);
+    EXPECT_EQ(hex(digest.Digest()), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    IntegrityDigest pieces;
+    for (char letter : twoBlocks)
+        pieces.Update(&letter, 1);
+    IntegrityDigest copied(pieces);
+    EXPECT_EQ(hex(copied.Digest()), "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+}
+
 TEST(IntegrityRecord, VerifiesWithTheRealDerivationInAnyPieceSize)
 {
     const Bytes stream = SignedStream("secret", DeriveKey);
@@ -113,6 +136,24 @@ TEST(IntegrityRecord, VerifiesWithTheRealDerivationInAnyPieceSize)
     auto wrong = VerifyStream(stream, 4096, "Secret", DeriveKey);
     ASSERT_FALSE(wrong.isError());
     EXPECT_EQ(wrong.value(), IntegrityVerdict::Changed);
+}
+
+// New records declare the cheapest derivation readers accept; records written with the earlier,
+// costlier default still verify, since a record carries its own parameters.
+TEST(IntegrityRecord, NewRecordsTakeTheLeastCostAndEarlierCostsStillVerify)
+{
+    IntegritySigner signer;
+    signer.Update("payload", 7);
+    auto written = signer.Finish("secret", {HEADER.data(), HEADER.size()});
+    ASSERT_FALSE(written.isError());
+    auto record = DecodeIntegrityRecord(written.value().data(), written.value().size());
+    ASSERT_FALSE(record.isError());
+    EXPECT_EQ(record.value().kdf.passes, KDF_MINIMUM.passes);
+    EXPECT_EQ(record.value().kdf.memoryKiB, KDF_MINIMUM.memoryKiB);
+
+    auto earlier = VerifyStream(SignedStream("secret", DeriveKey, {3, 64 * 1024}), 4096, "secret", DeriveKey);
+    ASSERT_FALSE(earlier.isError());
+    EXPECT_EQ(earlier.value(), IntegrityVerdict::Intact);
 }
 
 TEST(IntegrityRecord, EverySingleBitFlipIsReportedAsChanged)
