@@ -60,7 +60,8 @@ struct Chunk
     bool ok = true;
 
     explicit Chunk(size_t size = 0)
-        : bytes(size ? std::make_unique<uint8_t[]>(size) : nullptr)
+        // Not cleared first: only the `length` bytes written into it are ever read.
+        : bytes(size ? std::unique_ptr<uint8_t[]>(new uint8_t[size]) : nullptr)
         , capacity(size)
     { }
     Chunk(Chunk&&) = default;
@@ -72,10 +73,14 @@ struct Chunk
     }
 };
 
-// Pieces queued, being packed or waiting to be written, per worker thread. A deep queue keeps the
+// Jobs queued, running or waiting to be written, per worker thread. A deep queue keeps the
 // workers busy when pieces differ in cost (zeros pack fast, text slowly) and lets them run
-// without sleeping between pieces; 8 per thread holds well under a megabyte per thread.
-constexpr size_t PIECES_IN_FLIGHT_PER_THREAD = 8;
+// without sleeping between jobs; 8 per thread hold about a megabyte and a half per thread.
+constexpr size_t JOBS_IN_FLIGHT_PER_THREAD = 8;
+// Pieces of one file packed by one job when writing. Handing a job to a worker and taking its
+// result back costs a wake-up of the other thread; at 10000 bytes a job that cost was a sixth of
+// the writing thread's time.
+constexpr size_t PIECES_PER_JOB = 8;
 
 PayloadOutcome failure(PayloadStatus status, std::string detail)
 {
@@ -220,38 +225,33 @@ private:
         // The record's head goes out in front of the next piece: no job of its own.
         m_pending.append(reinterpret_cast<const char*>(record.Bytes().data()), record.Bytes().size());
 
+        // Pieces are read one at a time, with the pump before and after each, and handed to the
+        // workers PIECES_PER_JOB at a time. Each piece is still its own zlib stream, so the bytes
+        // are those of one job per piece.
         uint64_t left = fileLength.value();
+        std::shared_ptr<Chunk> batch;
         while (left > 0) {
             if (m_pump)
                 m_pump();
             size_t want = static_cast<size_t>(std::min<uint64_t>(PIECE_SIZE, left));
-            auto plain = std::make_shared<Chunk>(want);
-            auto got = file.read(plain->bytes.get(), want);
+            if (!batch)
+                batch = std::make_shared<Chunk>(
+                    static_cast<size_t>(std::min<uint64_t>(PIECES_PER_JOB * PIECE_SIZE, left)));
+            auto got = file.read(batch->bytes.get() + batch->length, want);
             if (got.isError() || got.value() != want)
                 return failure(PayloadStatus::SourceUnreadable, path); // shrank while being read
-            plain->length = want;
-            auto prefix = std::make_shared<SecretString>(std::move(m_pending));
-            m_pending.clear();
-            // The piece is stored as its 4-byte length and the zlib stream, after what waited for it.
-            bool emitted = Emit(
-                [plain, prefix]() {
-                    const std::string& before = prefix->str();
-                    Chunk packed(before.size() + 4 + PIECE_BUFFER_SIZE);
-                    std::copy(before.begin(), before.end(), packed.bytes.get());
-                    uint8_t* piece = packed.bytes.get() + before.size();
-                    PieceOutcome outcome
-                        = CompressPiece(plain->bytes.get(), plain->length, piece + 4, PIECE_BUFFER_SIZE);
-                    packed.ok = static_cast<bool>(outcome);
-                    writeLe32(piece, static_cast<uint32_t>(outcome.length));
-                    packed.length = before.size() + 4 + outcome.length;
-                    packed.counted = outcome.length;
-                    return packed;
-                },
-                path);
-            if (!emitted)
-                return Failed(path);
+            batch->length += want;
             m_bytesIn += want;
             left -= want;
+            if (batch->length == batch->capacity) {
+                auto prefix = std::make_shared<SecretString>(std::move(m_pending));
+                m_pending.clear();
+                // Each piece is stored as its 4-byte length and the zlib stream, after what
+                // waited for the first one.
+                if (!Emit([plain = std::move(batch), prefix]() { return PackPieces(prefix->str(), *plain); }, path))
+                    return Failed(path);
+                batch.reset();
+            }
             if (m_pump)
                 m_pump();
         }
@@ -262,6 +262,27 @@ private:
             return failure(PayloadStatus::SourceUnreadable, path);
         ++m_files;
         return {};
+    }
+
+    static Chunk PackPieces(const std::string& before, const Chunk& plain)
+    {
+        const size_t pieces = (plain.length + PIECE_SIZE - 1) / PIECE_SIZE;
+        Chunk packed(before.size() + pieces * (4 + PIECE_BUFFER_SIZE));
+        std::copy(before.begin(), before.end(), packed.bytes.get());
+        uint8_t* at = packed.bytes.get() + before.size();
+        for (size_t offset = 0; offset < plain.length; offset += PIECE_SIZE) {
+            const size_t count = std::min(PIECE_SIZE, plain.length - offset);
+            PieceOutcome outcome = CompressPiece(plain.bytes.get() + offset, count, at + 4, PIECE_BUFFER_SIZE);
+            if (!outcome) {
+                packed.ok = false;
+                break;
+            }
+            writeLe32(at, static_cast<uint32_t>(outcome.length));
+            at += 4 + outcome.length;
+            packed.counted += outcome.length;
+        }
+        packed.length = static_cast<size_t>(at - packed.bytes.get());
+        return packed;
     }
 
     // Queues a job whose chunk goes to the sink after every chunk queued before it.
@@ -306,7 +327,7 @@ private:
     std::deque<std::string> m_paths; // the file of each chunk on its way, for messages
     OrderedPool<Chunk> m_pool{
         0,
-        PIECES_IN_FLIGHT_PER_THREAD*
+        JOBS_IN_FLIGHT_PER_THREAD*
             WorkerThreads::HardwareThreads()}; // last: its threads end before the members they use go
 };
 
@@ -516,50 +537,90 @@ private:
     }
 
     // Inflates the pieces of a file of `size` bytes into `file`, or only checks them without one.
-    // The pieces are inflated on worker threads; they are read and written here, in order. A piece
-    // gives at most PIECE_SIZE bytes, so a piece is read only when the ones on their way cannot
-    // complete the file even at full size: nothing beyond the file's own pieces is read.
+    // The pieces are inflated on worker threads, up to PIECES_PER_JOB in one job; they are read
+    // and written here, in order. A piece gives at most PIECE_SIZE bytes, so a piece is read only
+    // when the ones on their way cannot complete the file even at full size: nothing beyond the
+    // file's own pieces is read.
     PayloadOutcome ReadPieces(File* file, uint32_t size, const std::string& path)
     {
-        uint64_t written = 0;
-        size_t inFlight = 0;
+        if (size == 0)
+            return {};
         // A file of one piece is inflated here: handing it to a worker would cost more.
-        bool onWorkers = size > PIECE_SIZE;
-        while (written < size || inFlight > 0) {
-            bool more = written + uint64_t(inFlight) * PIECE_SIZE < size;
-            if (more && (!onWorkers || inFlight < m_pool.Window())) {
-                if (m_pump)
-                    m_pump();
-                uint32_t length = 0;
-                if (!ReadUInt32(length) || length == 0 || length > PIECE_BUFFER_SIZE)
-                    return failure(PayloadStatus::Damaged, path);
-                auto packed = std::make_shared<Chunk>(length);
-                if (!m_source.Read(packed->bytes.get(), length))
-                    return failure(PayloadStatus::Damaged, path);
-                m_bytesOut += length;
-                auto job = [packed]() { return Inflate(*packed); };
-                if (onWorkers) {
-                    m_pool.Submit(job);
-                    ++inFlight;
+        if (size <= PIECE_SIZE) {
+            std::shared_ptr<Chunk> packed;
+            if (PayloadOutcome read = ReadPiece(packed, path); read.status != PayloadStatus::Ok)
+                return read;
+            uint64_t written = 0;
+            if (PayloadStatus placed = Place(InflatePieces(*packed), file, size, written); placed != PayloadStatus::Ok)
+                return failure(placed, path);
+            return {};
+        }
+        uint64_t written = 0;
+        size_t piecesOnTheirWay = 0; // read, not yet written out
+        std::deque<size_t> jobPieces; // the pieces of each job submitted, oldest first
+        std::shared_ptr<Chunk> batch; // pieces read for the next job
+        size_t batchPieces = 0;
+        auto mayRead = [&] { return written + uint64_t(piecesOnTheirWay) * PIECE_SIZE < size; };
+        while (written < size || piecesOnTheirWay > 0) {
+            if (mayRead() && jobPieces.size() < m_pool.Window()) {
+                if (PayloadOutcome read = ReadPiece(batch, path); read.status != PayloadStatus::Ok)
+                    return read;
+                ++piecesOnTheirWay;
+                ++batchPieces;
+                if (batchPieces < PIECES_PER_JOB && mayRead())
                     continue;
-                }
-                if (PayloadStatus placed = Place(job(), file, size, written); placed != PayloadStatus::Ok)
-                    return failure(placed, path);
+            }
+            if (batch && !m_pool.Full()) {
+                m_pool.Submit([packed = std::move(batch)]() { return InflatePieces(*packed); });
+                batch.reset();
+                jobPieces.push_back(batchPieces);
+                batchPieces = 0;
                 continue;
             }
-            --inFlight;
+            piecesOnTheirWay -= jobPieces.front();
+            jobPieces.pop_front();
             if (PayloadStatus placed = Place(m_pool.Next(), file, size, written); placed != PayloadStatus::Ok)
                 return failure(placed, path);
         }
         return {};
     }
 
-    static Chunk Inflate(const Chunk& packed)
+    // Reads one piece, its length and its stream, onto the end of `packed` (made when empty).
+    PayloadOutcome ReadPiece(std::shared_ptr<Chunk>& packed, const std::string& path)
     {
-        Chunk plain(PIECE_SIZE);
-        PieceOutcome outcome = InflatePiece(packed.bytes.get(), packed.capacity, plain.bytes.get(), PIECE_SIZE);
-        plain.ok = static_cast<bool>(outcome);
-        plain.length = outcome.length;
+        if (m_pump)
+            m_pump();
+        uint32_t length = 0;
+        if (!ReadUInt32(length) || length == 0 || length > PIECE_BUFFER_SIZE)
+            return failure(PayloadStatus::Damaged, path);
+        if (!packed)
+            packed = std::make_shared<Chunk>(PIECES_PER_JOB * (4 + PIECE_BUFFER_SIZE));
+        uint8_t* at = packed->bytes.get() + packed->length;
+        writeLe32(at, length);
+        if (!m_source.Read(at + 4, length))
+            return failure(PayloadStatus::Damaged, path);
+        packed->length += 4 + length;
+        m_bytesOut += length;
+        return {};
+    }
+
+    // Inflates pieces laid out as ReadPiece gathers them into one chunk of plain bytes; a damaged
+    // or empty piece fails the whole chunk.
+    static Chunk InflatePieces(const Chunk& packed)
+    {
+        Chunk plain(PIECES_PER_JOB * PIECE_SIZE);
+        size_t at = 0;
+        while (at < packed.length) {
+            const uint32_t length = readLe32(packed.bytes.get() + at);
+            PieceOutcome outcome = InflatePiece(packed.bytes.get() + at + 4, length, plain.bytes.get() + plain.length,
+                                                std::min(PIECE_SIZE, plain.capacity - plain.length));
+            if (!outcome || outcome.length == 0) {
+                plain.ok = false;
+                break;
+            }
+            plain.length += outcome.length;
+            at += 4 + length;
+        }
         return plain;
     }
 
@@ -583,7 +644,7 @@ private:
     StoredPaths m_paths;
     OrderedPool<Chunk> m_pool{
         0,
-        PIECES_IN_FLIGHT_PER_THREAD*
+        JOBS_IN_FLIGHT_PER_THREAD*
             WorkerThreads::HardwareThreads()}; // last: its threads end before the members they use go
 };
 

@@ -279,7 +279,7 @@ TEST(Payload, RefusingSinkFailsTheWrite)
 // uncompress() reads: a plain sequential reader finds every file whole, for every piece count.
 TEST(Payload, PiecesKeepTheirOrderAndZlibReadsThem)
 {
-    const size_t sizes[] = {0, 1, 10000, 10001, 123457};
+    const size_t sizes[] = {0, 1, 10000, 10001, 80000, 123457};
     TempFolder folder;
     std::vector<std::string> contents;
     for (size_t index = 0; index < std::size(sizes); ++index) {
