@@ -6,6 +6,8 @@
 #include "engine/WorkingCopyHook.h"
 #include "platform/Wipe.h"
 
+#include <libdeflate.h>
+
 #include <algorithm>
 #include <cassert>
 #include <vector>
@@ -142,6 +144,9 @@ bool CCryptedCarrier::Open(const std::string& path, OpenMode mode, EngineCallbac
     m_statusRecorded = false;
     m_lengthGiven = dataLength != LENGTH_NOT_GIVEN;
     m_lengthPending = false;
+    m_checksumData = false;
+    m_dataChecksum = 0;
+    m_dataBytesWritten = 0;
     m_password = std::move(password);
     WipeString(password);
     struct PasswordWiper
@@ -233,6 +238,7 @@ bool CCryptedCarrier::Open(const std::string& path, OpenMode mode, EngineCallbac
         writeLe32(bytes, m_lengthPending ? 0 : m_remaining);
         if (!Write(bytes, 4))
             return Refuse(CANNOT_OPEN);
+        m_checksumData = m_type == CarrierType::Container;
     } else if (mode == OpenMode::Write) {
         if (m_lengthGiven)
             m_remaining = static_cast<uint32_t>(dataLength);
@@ -435,9 +441,39 @@ size_t CCryptedCarrier::ReadContainer(uint8_t* buffer, size_t count)
     return delivered;
 }
 
+bool CCryptedCarrier::ContainerDataMatches(const std::string& path, uint64_t bytes, uint32_t checksum)
+{
+    auto opened = platform::File::open(path, platform::FileMode::Read);
+    if (opened.isError())
+        return false;
+    platform::File& file = opened.value();
+    auto length = file.length();
+    if (length.isError() || length.value() != CONTAINER_DATA_OFFSET + bytes
+        || file.seek(CONTAINER_DATA_OFFSET).isError())
+        return false;
+    std::vector<uint8_t> block(256 * 1024);
+    uint32_t found = 0;
+    uint64_t left = bytes;
+    while (left > 0) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(block.size(), left));
+        auto got = file.read(block.data(), want);
+        if (got.isError() || got.value() != want)
+            return false;
+        found = libdeflate_crc32(found, block.data(), want);
+        left -= want;
+    }
+    return found == checksum;
+}
+
 bool CCryptedCarrier::WriteContainer(const uint8_t* buffer, size_t count)
 {
-    return !m_file.write(buffer, count).isError();
+    if (m_file.write(buffer, count).isError())
+        return false;
+    if (m_checksumData) {
+        m_dataChecksum = libdeflate_crc32(m_dataChecksum, buffer, count);
+        m_dataBytesWritten += count;
+    }
+    return true;
 }
 
 size_t CCryptedCarrier::ReadText(uint8_t* buffer, size_t count)

@@ -85,6 +85,16 @@ public:
     uint64_t Skip() const { return m_skip; }
     uint8_t UnitBits() const { return m_unitBits; }
 
+    // A container being written: the CRC-32 and the number of the encrypted bytes written after
+    // the stream header, which start at CONTAINER_DATA_OFFSET in the file. A read-back can then
+    // compare the file's bytes with what was written without decrypting them.
+    static constexpr uint64_t CONTAINER_DATA_OFFSET = CONTAINER_TEXT_SIZE + STREAM_HEADER_SIZE;
+    uint32_t DataChecksum() const { return m_dataChecksum; }
+    uint64_t DataBytesWritten() const { return m_dataBytesWritten; }
+    // Whether the container at `path` holds exactly `bytes` bytes after its stream header, with
+    // that CRC-32.
+    static bool ContainerDataMatches(const std::string& path, uint64_t bytes, uint32_t checksum);
+
 private:
     // Classification.
     enum class DetectResult : int32_t {
@@ -168,6 +178,9 @@ private:
     bool m_writeFailed = false;
     bool m_lengthGiven = false;
     bool m_lengthPending = false; // a container written without a given length: its header is finished at Close
+    bool m_checksumData = false; // a container being written, past its stream header
+    uint32_t m_dataChecksum = 0;
+    uint64_t m_dataBytesWritten = 0;
     bool m_open = false;
     Embedding m_embedding = Embedding::Replace;
     UnitValues m_unitValues; // write: how units change when matching; Other everywhere otherwise

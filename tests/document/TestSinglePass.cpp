@@ -198,3 +198,37 @@ TEST(SinglePass, FileThatDoesNotReadBackIsReported)
     EXPECT_EQ(outcome.result, DocumentResult::NOT_READ_BACK);
     EXPECT_EQ(outcome.failedPath, request.target);
 }
+
+// A container whose bytes on disk are not the ones written is never reported as done, whether its
+// records are read back too (a small one) or only its bytes compared (a large one). Here another
+// program changes one byte between the write and the read-back.
+TEST(SinglePass, ContainerChangedOnDiskAfterTheWriteIsReported)
+{
+    for (size_t size : {size_t{3000}, size_t{5 * 1024 * 1024}}) {
+        SCOPED_TRACE(size);
+        TempFolder files;
+        TempFolder source;
+        writeFile(source.file("data"), patternData(size, 5));
+        Components components;
+        StoreRequest request;
+        request.target = files.file("changed.vef");
+        request.password = SecretString("pw");
+        CValueNode tree;
+        auto produce = [&](IPayloadSink& sink) { return WritePayload(sink, tree, source.path()); };
+
+        StoreOutcome intact = StorePayload(request, produce, components.set, components.ui, {});
+        EXPECT_EQ(intact.result, DocumentResult::OK);
+
+        const std::string target = request.target;
+        auto changeOneByte = [&](const EngineNotice& notice) {
+            if (notice.kind == EngineKind::OPERATION_END) {
+                std::string bytes = readFile(target);
+                bytes[bytes.size() - 2] ^= 0x20;
+                writeFile(target, bytes);
+            }
+            return 1;
+        };
+        StoreOutcome changed = StorePayload(request, produce, components.set, components.ui, changeOneByte);
+        EXPECT_EQ(changed.result, DocumentResult::NOT_READ_BACK);
+    }
+}
