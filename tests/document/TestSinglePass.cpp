@@ -2,6 +2,7 @@
 
 #include "engine/CCryptedCarrier.h"
 #include "engine/DocumentResult.h"
+#include "platform/FileLock.h"
 #include "seal/IntegrityRecord.h"
 #include "tests/document/DocumentTestSupport.h"
 #include "tests/engine/CarrierTestHelpers.h"
@@ -25,6 +26,16 @@ std::string writtenWithKnownLength(const std::string& path, const std::string& p
     EXPECT_TRUE(carrier.Write(payload.data(), payload.size()));
     EXPECT_TRUE(carrier.Close());
     return readFile(path);
+}
+
+// Writes an empty payload but claims a file record: what it wrote cannot read back as claimed.
+PayloadOutcome claimsAFileItNeverWrote(IPayloadSink& sink)
+{
+    CValueNode tree;
+    TempFolder empty;
+    PayloadOutcome written = WritePayload(sink, tree, empty.path());
+    written.files = 1;
+    return written;
 }
 
 } // namespace
@@ -177,8 +188,7 @@ TEST(SinglePass, CarrierBoundLeavesRoomForAConversion)
     EXPECT_EQ(readStream(picture, "pw"), payload);
 }
 
-// A store whose file does not read back as what was written is never reported as done: here the
-// writer claims a file record that never reached the stream.
+// A store whose file does not read back as what was written is never reported as done.
 TEST(SinglePass, FileThatDoesNotReadBackIsReported)
 {
     TempFolder files;
@@ -186,15 +196,57 @@ TEST(SinglePass, FileThatDoesNotReadBackIsReported)
     StoreRequest request;
     request.target = files.file("claimed.vef");
     request.password = SecretString("pw");
-    CValueNode tree;
-    StoreOutcome outcome = StorePayload(request,
-                                        [&](IPayloadSink& sink) {
-                                            TempFolder empty;
-                                            PayloadOutcome written = WritePayload(sink, tree, empty.path());
-                                            written.files = 1;
-                                            return written;
-                                        },
-                                        components.set, components.ui, {});
+    StoreOutcome outcome = StorePayload(request, claimsAFileItNeverWrote, components.set, components.ui, {});
     EXPECT_EQ(outcome.result, DocumentResult::NOT_READ_BACK);
     EXPECT_EQ(outcome.failedPath, request.target);
+}
+
+// A sealed save takes the same lock as a classic one: while another writer holds the target, the
+// save gives up and the old file stays.
+TEST(SinglePass, SealedSaveLeavesALockedTargetAlone)
+{
+    TempFolder files;
+    std::string target = files.file("held.vef");
+    writeFile(target, "the old container");
+    auto held = platform::ExclusiveFileLock::acquire(target);
+    ASSERT_FALSE(held.isError());
+
+    Components components;
+    StoreRequest request;
+    request.target = target;
+    request.password = SecretString("pw");
+    request.format = ProtectionFormat::Sealed;
+    bool produced = false;
+    StoreOutcome outcome = StorePayload(request,
+                                        [&](IPayloadSink& sink) {
+                                            produced = true;
+                                            CValueNode tree;
+                                            TempFolder empty;
+                                            return WritePayload(sink, tree, empty.path());
+                                        },
+                                        components.set, components.ui, {});
+    EXPECT_EQ(outcome.result, DocumentResult::TARGET_BUSY);
+    EXPECT_EQ(outcome.failedPath, target);
+    EXPECT_FALSE(outcome.problem.empty());
+    EXPECT_FALSE(produced) << "the payload was written although the target is held";
+    EXPECT_EQ(readFile(target), "the old container");
+}
+
+// A sealed file is read back before it replaces the target: one that does not read back as
+// written is reported, and the old file and the folder stay as they were.
+TEST(SinglePass, SealedFileThatDoesNotReadBackLeavesTheOldOne)
+{
+    TempFolder files;
+    std::string target = files.file("claimed.vef");
+    writeFile(target, "the old container");
+    Components components;
+    StoreRequest request;
+    request.target = target;
+    request.password = SecretString("pw");
+    request.format = ProtectionFormat::Sealed;
+    StoreOutcome outcome = StorePayload(request, claimsAFileItNeverWrote, components.set, components.ui, {});
+    EXPECT_EQ(outcome.result, DocumentResult::NOT_READ_BACK);
+    EXPECT_EQ(outcome.failedPath, target);
+    EXPECT_EQ(readFile(target), "the old container");
+    EXPECT_EQ(folderContents(files.path()).size(), 1u) << "a temporary file was left beside the target";
 }
