@@ -392,6 +392,14 @@ ErrorOr<uint64_t> CCarrierGenerator::WaveFramesFor(uint32_t bytes)
     return frames;
 }
 
+uint32_t CCarrierGenerator::MaxBytes(CarrierKind kind)
+{
+    // A picture is rounded up to whole rows of a 4:3 shape; a megabyte covers any row it may get.
+    constexpr uint64_t ROUNDING = 1 << 20;
+    const uint64_t perByte = kind == CarrierKind::Bitmap ? BITMAP_BYTES_PER_DATA_BYTE : WAVE_BYTES_PER_DATA_BYTE;
+    return uint32_t((MAX_FILE_BYTES - ROUNDING - UNTOUCHED_BYTES) / perByte - STREAM_HEADER_BYTES);
+}
+
 uint64_t CCarrierGenerator::RandomSeed()
 {
     uint64_t seed = 0;
