@@ -89,9 +89,9 @@ TEST(SinglePass, TargetIsByteIdenticalToOneWrittenWithTheKnownLength)
         ASSERT_EQ(outcome.result, DocumentResult::OK);
         // A save puts the integrity record (random salt) in front of the end marker.
         std::string stored = readStream(single, "same password").value_or("");
-        const size_t end = expected.text.size() - 4;
-        ASSERT_EQ(stored.size(), expected.text.size() + INTEGRITY_RECORD_SIZE);
-        EXPECT_TRUE(stored.compare(0, end, expected.text, 0, end) == 0);
+        const size_t end = expected.bytes.size() - 4;
+        ASSERT_EQ(stored.size(), expected.bytes.size() + INTEGRITY_RECORD_SIZE);
+        EXPECT_TRUE(stored.compare(0, end, expected.bytes, 0, end) == 0);
         EXPECT_EQ(stored.substr(stored.size() - 4), std::string(4, '\0'));
         EXPECT_EQ(outcome.length, stored.size());
         std::string knownBytes = writtenWithKnownLength(known, "same password", stored);
