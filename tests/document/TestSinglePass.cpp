@@ -229,7 +229,7 @@ TEST(SinglePass, SealedSaveLeavesALockedTargetAlone)
     EXPECT_EQ(outcome.failedPath, target);
     EXPECT_FALSE(outcome.problem.empty());
     EXPECT_FALSE(produced) << "the payload was written although the target is held";
-    EXPECT_EQ(readFile(target), "the old container");
+    EXPECT_TRUE(readFile(target) == "the old container") << "the old file was replaced";
 }
 
 // A sealed file is read back before it replaces the target: one that does not read back as
@@ -247,6 +247,35 @@ TEST(SinglePass, SealedFileThatDoesNotReadBackLeavesTheOldOne)
     StoreOutcome outcome = StorePayload(request, claimsAFileItNeverWrote, components.set, components.ui, {});
     EXPECT_EQ(outcome.result, DocumentResult::NOT_READ_BACK);
     EXPECT_EQ(outcome.failedPath, target);
-    EXPECT_EQ(readFile(target), "the old container");
+    EXPECT_TRUE(readFile(target) == "the old container") << "the old file was replaced";
     EXPECT_EQ(folderContents(files.path()).size(), 1u) << "a temporary file was left beside the target";
+}
+
+// A save cancelled part-way stops at the next piece in either format: the old file stays and
+// nothing is left beside it.
+TEST(SinglePass, CancelledSaveLeavesTheOldFile)
+{
+    for (ProtectionFormat format : {ProtectionFormat::Classic, ProtectionFormat::Sealed}) {
+        SCOPED_TRACE(format == ProtectionFormat::Sealed ? "sealed" : "classic");
+        TempFolder files;
+        TempFolder source;
+        writeFile(source.file("big"), patternData(300000, 3));
+        std::string target = files.file("kept.vef");
+        writeFile(target, "the old container");
+        Components components;
+        StoreRequest request;
+        request.target = target;
+        request.password = SecretString("pw");
+        request.format = format;
+        int asked = 0;
+        request.cancelled = [&] { return ++asked > 2; };
+        CValueNode tree;
+        StoreOutcome outcome
+            = StorePayload(request, [&](IPayloadSink& sink) { return WritePayload(sink, tree, source.path()); },
+                           components.set, components.ui, {});
+        EXPECT_NE(outcome.result, DocumentResult::OK);
+        EXPECT_GT(asked, 2) << "the save was not asked whether to go on";
+        EXPECT_TRUE(readFile(target) == "the old container") << "the old file was replaced";
+        EXPECT_EQ(folderContents(files.path()).size(), 1u) << "a temporary file was left beside the target";
+    }
 }
