@@ -38,6 +38,19 @@ PayloadOutcome claimsAFileItNeverWrote(IPayloadSink& sink)
     return written;
 }
 
+constexpr const char* OLD_CONTENT = "the old container";
+
+// A container save in `format` over an old file at `target`.
+StoreRequest saveOverOldFile(const std::string& target, ProtectionFormat format)
+{
+    writeFile(target, OLD_CONTENT);
+    StoreRequest request;
+    request.target = target;
+    request.password = SecretString("pw");
+    request.format = format;
+    return request;
+}
+
 } // namespace
 
 // One pass (the container's length set in place at the end, the carrier's payload held in memory)
@@ -207,15 +220,11 @@ TEST(SinglePass, SealedSaveLeavesALockedTargetAlone)
 {
     TempFolder files;
     std::string target = files.file("held.vef");
-    writeFile(target, "the old container");
+    StoreRequest request = saveOverOldFile(target, ProtectionFormat::Sealed);
     auto held = platform::ExclusiveFileLock::acquire(target);
     ASSERT_FALSE(held.isError());
 
     Components components;
-    StoreRequest request;
-    request.target = target;
-    request.password = SecretString("pw");
-    request.format = ProtectionFormat::Sealed;
     bool produced = false;
     StoreOutcome outcome = StorePayload(request,
                                         [&](IPayloadSink& sink) {
@@ -229,7 +238,7 @@ TEST(SinglePass, SealedSaveLeavesALockedTargetAlone)
     EXPECT_EQ(outcome.failedPath, target);
     EXPECT_FALSE(outcome.problem.empty());
     EXPECT_FALSE(produced) << "the payload was written although the target is held";
-    EXPECT_TRUE(readFile(target) == "the old container") << "the old file was replaced";
+    EXPECT_TRUE(readFile(target) == OLD_CONTENT) << "the old file was replaced";
 }
 
 // A sealed file is read back before it replaces the target: one that does not read back as
@@ -238,16 +247,12 @@ TEST(SinglePass, SealedFileThatDoesNotReadBackLeavesTheOldOne)
 {
     TempFolder files;
     std::string target = files.file("claimed.vef");
-    writeFile(target, "the old container");
+    StoreRequest request = saveOverOldFile(target, ProtectionFormat::Sealed);
     Components components;
-    StoreRequest request;
-    request.target = target;
-    request.password = SecretString("pw");
-    request.format = ProtectionFormat::Sealed;
     StoreOutcome outcome = StorePayload(request, claimsAFileItNeverWrote, components.set, components.ui, {});
     EXPECT_EQ(outcome.result, DocumentResult::NOT_READ_BACK);
     EXPECT_EQ(outcome.failedPath, target);
-    EXPECT_TRUE(readFile(target) == "the old container") << "the old file was replaced";
+    EXPECT_TRUE(readFile(target) == OLD_CONTENT) << "the old file was replaced";
     EXPECT_EQ(folderContents(files.path()).size(), 1u) << "a temporary file was left beside the target";
 }
 
@@ -261,12 +266,8 @@ TEST(SinglePass, CancelledSaveLeavesTheOldFile)
         TempFolder source;
         writeFile(source.file("big"), patternData(300000, 3));
         std::string target = files.file("kept.vef");
-        writeFile(target, "the old container");
+        StoreRequest request = saveOverOldFile(target, format);
         Components components;
-        StoreRequest request;
-        request.target = target;
-        request.password = SecretString("pw");
-        request.format = format;
         int asked = 0;
         request.cancelled = [&] { return ++asked > 2; };
         CValueNode tree;
@@ -275,7 +276,7 @@ TEST(SinglePass, CancelledSaveLeavesTheOldFile)
                            components.set, components.ui, {});
         EXPECT_NE(outcome.result, DocumentResult::OK);
         EXPECT_GT(asked, 2) << "the save was not asked whether to go on";
-        EXPECT_TRUE(readFile(target) == "the old container") << "the old file was replaced";
+        EXPECT_TRUE(readFile(target) == OLD_CONTENT) << "the old file was replaced";
         EXPECT_EQ(folderContents(files.path()).size(), 1u) << "a temporary file was left beside the target";
     }
 }
