@@ -1,12 +1,18 @@
 #include "cli/StreamCommands.h"
 
+#include "app/EngineMessages.h"
+#include "app/LocalisedStrings.h"
 #include "cli/Arguments.h"
 #include "cli/ExitCodes.h"
 #include "cli/PasswordSource.h"
 #include "cli/TerminalCallback.h"
 #include "components/ComponentCalls.h"
+#include "document/TargetLock.h"
 #include "engine/CCryptedCarrier.h"
+#include "engine/DocumentResult.h"
 #include "platform/FileSystem.h"
+#include "platform/TerminalText.h"
+#include "platform/TerminalUserInterface.h"
 #include "platform/Wipe.h"
 #include "providers/CPathCarrierCreator.h"
 
@@ -157,6 +163,14 @@ int streamWrite(const std::string& target, bool withHeader, bool create, CCompon
     // A container is created by the engine itself.
     if (create && !platform::exists(target) && !endsWithVef(target) && !createCarrier(components, target, data.size()))
         return EXIT_IO;
+    // Held until the new stream is in place, as every other write of the tool does.
+    TargetLock lock;
+    if (auto taken = lock.Take(target); taken.isError()) {
+        platform::TerminalUserInterface ui;
+        ShowEngineError(DocumentResult::TARGET_BUSY, true, ui, ActiveLanguage());
+        std::fprintf(stderr, "devadire-cli: %s\n", platform::EscapeForTerminal(taken.error().message).c_str());
+        return EXIT_IO;
+    }
     TerminalCallback terminal;
     CCryptedCarrier carrier;
     if (!carrier.Open(target, OpenMode::Write, terminal.callback(), password.str(), static_cast<int64_t>(data.size()),
@@ -172,6 +186,7 @@ int streamWrite(const std::string& target, bool withHeader, bool create, CCompon
         std::fprintf(stderr, "devadire-cli: %s could not be replaced; it was left as it was\n", target.c_str());
         return EXIT_IO;
     }
+    lock.Keep();
     return EXIT_OK;
 }
 

@@ -31,11 +31,6 @@ int32_t silentCallback(const EngineNotice&)
     return 0;
 }
 
-bool quietWipe(const std::string& path)
-{
-    return WipePath(path, [](uint64_t, uint64_t, WipePhase, const std::string&) { return 1; });
-}
-
 } // namespace
 
 // Puts the document back as it was when the operation began, unless the operation committed.
@@ -133,7 +128,7 @@ bool CDevadireDoc::EmptyWorkFolder()
         return false;
     bool wiped = true;
     for (const auto& name : entries.value()) {
-        if (!quietWipe(WorkFolder() + "/" + name))
+        if (!WipeQuietly(WorkFolder() + "/" + name))
             wiped = false;
     }
     return wiped;
@@ -144,7 +139,7 @@ void CDevadireDoc::ShredTemporaryCopy()
     if (m_tempCopyPath.empty())
         return;
     Notify(EngineKind::SHREDDING, 1);
-    (void)quietWipe(m_tempCopyPath);
+    (void)WipeQuietly(m_tempCopyPath);
     Notify(EngineKind::SHREDDING, 0);
     m_tempCopyPath.clear();
 }
@@ -183,7 +178,7 @@ int32_t CDevadireDoc::List(const LoadRequest& request, std::vector<StoredFile>& 
     if (result != OK)
         files.clear();
     if (!request.temporaryCopy.empty())
-        (void)quietWipe(request.temporaryCopy);
+        (void)WipeQuietly(request.temporaryCopy);
     return result;
 }
 
@@ -324,7 +319,7 @@ int64_t CDevadireDoc::CarrierCapacity(const std::string& path)
         return -1;
     int64_t capacity = EngineCarrierCapacity(path);
     if (!second.empty())
-        (void)quietWipe(second);
+        (void)WipeQuietly(second);
     return capacity;
 }
 
@@ -354,7 +349,7 @@ int32_t CDevadireDoc::CheckCarrier(const std::string& path, const std::string& p
     bool granted = read.status == ProtectedReadStatus::Ok || read.status == ProtectedReadStatus::PayloadFailed;
     m_protection = read.protection;
     if (!second.empty())
-        (void)quietWipe(second);
+        (void)WipeQuietly(second);
     return granted ? CARRIER_ACCESS_GRANTED : CARRIER_ACCESS_DENIED;
 }
 

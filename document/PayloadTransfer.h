@@ -109,7 +109,8 @@ struct StoreOutcome
 // target is locked against other writers for the whole store (TARGET_BUSY when another one
 // holds it past the wait). The target is replaced only when everything was written, and what
 // was written is read back (length, check byte, and every record where that is affordable):
-// NOT_READ_BACK when it does not read back as written. The carrier chooser (for carriers) and
+// NOT_READ_BACK when it does not read back as written. A sealed container is read back before
+// it replaces the target, so that the old file then stays. The carrier chooser (for carriers) and
 // the graphic converter come from `components`; the engine's notices go to `callback`.
 StoreOutcome StorePayload(const StoreRequest& request, const PayloadProducer& produce, CComponentSet& components,
                           platform::IUserInterface& ui, const EngineCallback& callback);

@@ -17,11 +17,6 @@ namespace {
 
 constexpr const char* TEMPORARY_PREFIX = ".devadire-";
 
-bool quietWipe(const std::string& path)
-{
-    return WipePath(path, [](uint64_t, uint64_t, WipePhase, const std::string&) { return 1; });
-}
-
 } // namespace
 
 StagedPlacement::StagedPlacement(std::string destination, ExistingFiles existing, std::function<bool()> cancelled)
@@ -150,7 +145,7 @@ bool StagedPlacement::Discard()
     m_done = true;
     bool removed = true;
     for (const auto& staged : m_staged) {
-        if (platform::exists(staged.temporary) && !quietWipe(staged.temporary))
+        if (platform::exists(staged.temporary) && !WipeQuietly(staged.temporary))
             removed = false;
     }
     m_staged.clear();

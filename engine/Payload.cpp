@@ -31,7 +31,6 @@ using platform::FollowLinks;
 
 constexpr size_t TREE_COPY_PIECE = 100;
 constexpr size_t SKIP_PORTION = 5000;
-constexpr size_t MAX_RELATIVE_PATH = 4096;
 constexpr int MAX_FOLDER_DEPTH = 256;
 
 // A buffer that is wiped when it goes away: file contents are plaintext.
@@ -530,7 +529,7 @@ private:
                 length = longLength;
             }
         }
-        if (length > MAX_RELATIVE_PATH || length > m_source.Remaining())
+        if (length > STORED_PATH_LIMIT || length > m_source.Remaining())
             return false;
         text.assign(static_cast<size_t>(length), '\0');
         return length == 0 || m_source.Read(text.data(), text.size());

@@ -68,6 +68,7 @@ enum class PayloadStatus {
     WriteFailed, // the sink refused bytes
     Damaged, // the payload is not one this program wrote
     CannotCreate, // a file or folder of the working folder cannot be created
+    NotReadBack, // the file written does not read back as what was written
 };
 
 struct PayloadOutcome

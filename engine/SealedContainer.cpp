@@ -5,6 +5,8 @@
 #include "platform/File.h"
 #include "seal/SealedStream.h"
 
+#include <algorithm>
+
 namespace devadire {
 
 namespace {
@@ -30,6 +32,58 @@ private:
     Error m_error;
 };
 
+// Runs a key derivation once and hands its key out again, so that the file just written is read
+// back without a second slow derivation. The remembered key is wiped when this goes.
+class RememberedKey
+{
+public:
+    explicit RememberedKey(const KeyDeriver& derive)
+        : m_derive(derive)
+    { }
+
+    KeyDeriver Deriving()
+    {
+        return [this](const std::string& password, const uint8_t* salt, const KdfParameters& parameters,
+                      DerivedKey& key) -> ErrorOr<void> {
+            auto derived = m_derive(password, salt, parameters, key);
+            m_known = !derived.isError();
+            if (m_known)
+                std::copy(key.data(), key.data() + DerivedKey::size(), m_key.data());
+            return derived;
+        };
+    }
+
+    KeyDeriver Remembered()
+    {
+        return [this](const std::string&, const uint8_t*, const KdfParameters&, DerivedKey& key) -> ErrorOr<void> {
+            if (!m_known)
+                return Error::withMessage("no key was derived for the write");
+            std::copy(m_key.data(), m_key.data() + DerivedKey::size(), key.data());
+            return {};
+        };
+    }
+
+private:
+    const KeyDeriver& m_derive;
+    DerivedKey m_key;
+    bool m_known = false;
+};
+
+// Opens the sealed file just written in `file` from its start and lets `readsBack` judge its payload.
+bool readsBackAsWritten(platform::File& file, const std::string& password, const KeyDeriver& derive,
+                        const ReadBackCheck& readsBack)
+{
+    auto length = file.length();
+    if (length.isError() || file.seek(0).isError())
+        return false;
+    FileByteSource bytes(file);
+    SealedReader::Opened opened = SealedReader::Open(bytes, length.value(), password, derive);
+    if (opened.status != SealedStatus::Ok)
+        return false;
+    SealedPayloadSource source(*opened.reader);
+    return readsBack(source);
+}
+
 } // namespace
 
 bool IsSealedContainerFile(const std::string& path)
@@ -50,12 +104,13 @@ bool IsSealedContainerFile(const std::string& path)
 
 PayloadOutcome SaveSealedContainer(const std::string& path, const std::string& password,
                                    const PayloadWriter& writePayload, const KdfParameters& parameters,
-                                   const KeyDeriver& derive)
+                                   const KeyDeriver& derive, const ReadBackCheck& readsBack)
 {
     PayloadOutcome outcome;
+    RememberedKey key(derive);
     auto saved = platform::writeFileAtomically(path, [&](platform::File& file) -> ErrorOr<void> {
         ReportingFileSink bytes(file);
-        auto writer = SealedWriter::Create(bytes, password, parameters, derive);
+        auto writer = SealedWriter::Create(bytes, password, parameters, key.Deriving());
         if (writer.isError())
             return writer.error();
         SealedPayloadSink sink(*writer.value());
@@ -65,6 +120,11 @@ PayloadOutcome SaveSealedContainer(const std::string& path, const std::string& p
         auto finished = writer.value()->Finish();
         if (finished.isError())
             return bytes.error().message.empty() ? finished.error() : bytes.error();
+        if (readsBack && !readsBackAsWritten(file, password, key.Remembered(), readsBack)) {
+            outcome.status = PayloadStatus::NotReadBack;
+            outcome.detail = path;
+            return Error::withMessage("the file written does not read back as written");
+        }
         return {};
     });
     if (saved.isError() && outcome.status == PayloadStatus::Ok) {

@@ -16,14 +16,22 @@ namespace devadire {
 // not, or cannot be read.
 bool IsSealedContainerFile(const std::string& path);
 
+// Judges the payload of a file just written, read back from the file: true when it is what was
+// written.
+using ReadBackCheck = std::function<bool(IPayloadSource& payload)>;
+
 // Writes a sealed container at `path` so that it appears complete or not at all: the key is
 // derived once (slow), `writePayload` writes the whole payload into the sink it is given, and the
 // file replaces `path` only when all of it was written and synced. A failure of the payload
 // writer is returned as it is; a file that cannot be written or a key that cannot be derived is
 // WriteFailed, with the reason in `detail`.
+//
+// With `readsBack`, the finished file is opened again before it replaces `path` (with the key
+// derived for the write, so the derivation runs once) and its payload handed to `readsBack`. A
+// file that does not open or that `readsBack` refuses is NotReadBack, and `path` stays as it was.
 PayloadOutcome SaveSealedContainer(const std::string& path, const std::string& password,
                                    const PayloadWriter& writePayload, const KdfParameters& parameters = KDF_DEFAULT,
-                                   const KeyDeriver& derive = DeriveKey);
+                                   const KeyDeriver& derive = DeriveKey, const ReadBackCheck& readsBack = {});
 
 enum class SealedLoadStatus {
     Ok,

@@ -1,26 +1,13 @@
 #include "providers/BitmapWriter.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/LittleEndian.h"
 
 #include <vector>
 
 namespace devadire {
 
-namespace {
-
-void putLe16(uint8_t* at, uint16_t value)
-{
-    at[0] = uint8_t(value);
-    at[1] = uint8_t(value >> 8);
-}
-
-void putLe32(uint8_t* at, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        at[i] = uint8_t(value >> (8 * i));
-}
-
-} // namespace
+namespace { } // namespace
 
 ErrorOr<void> WriteBitmap24(const std::string& path, uint32_t width, uint32_t height, const BitmapRowSource& rows)
 {
@@ -35,18 +22,18 @@ ErrorOr<void> WriteBitmap24(const std::string& path, uint32_t width, uint32_t he
     uint8_t headers[BITMAP_HEADERS_SIZE] = {};
     headers[0] = 'B';
     headers[1] = 'M';
-    putLe32(headers + 2, uint32_t(fileBytes));
-    putLe32(headers + 10, BITMAP_HEADERS_SIZE);
+    writeLe32(headers + 2, uint32_t(fileBytes));
+    writeLe32(headers + 10, BITMAP_HEADERS_SIZE);
     uint8_t* info = headers + 14;
-    putLe32(info, 40);
-    putLe32(info + 4, width);
-    putLe32(info + 8, height); // positive: bottom-up
-    putLe16(info + 12, 1);
-    putLe16(info + 14, 24);
-    putLe32(info + 16, 0); // uncompressed
-    putLe32(info + 20, uint32_t(imageBytes));
-    putLe32(info + 24, 2835);
-    putLe32(info + 28, 2835);
+    writeLe32(info, 40);
+    writeLe32(info + 4, width);
+    writeLe32(info + 8, height); // positive: bottom-up
+    writeLe16(info + 12, 1);
+    writeLe16(info + 14, 24);
+    writeLe32(info + 16, 0); // uncompressed
+    writeLe32(info + 20, uint32_t(imageBytes));
+    writeLe32(info + 24, 2835);
+    writeLe32(info + 28, 2835);
 
     return platform::writeFileAtomically(path, [&](platform::File& file) -> ErrorOr<void> {
         platform::BufferedFileWriter writer(file);

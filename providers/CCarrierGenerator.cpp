@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
+#include "platform/LittleEndian.h"
 #include "providers/BitmapWriter.h"
 
 #include <algorithm>
@@ -286,35 +287,23 @@ private:
     double m_sunX = 0.5, m_sunY = 0.15; // fractions of the width and the height
 };
 
-void putLe16(uint8_t* at, uint16_t value)
-{
-    at[0] = uint8_t(value);
-    at[1] = uint8_t(value >> 8);
-}
-
-void putLe32(uint8_t* at, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        at[i] = uint8_t(value >> (8 * i));
-}
-
 // Wind: white noise through two low-pass stages whose cut-off follows slow gusts.
 ErrorOr<void> writeWind(platform::File& file, uint64_t frames, uint64_t seed)
 {
     uint8_t header[WAVE_HEADER_BYTES] = {};
     const uint64_t dataBytes = frames * WAVE_FRAME_BYTES;
     std::copy_n("RIFF", 4, header);
-    putLe32(header + 4, uint32_t(WAVE_HEADER_BYTES - 8 + dataBytes));
+    writeLe32(header + 4, uint32_t(WAVE_HEADER_BYTES - 8 + dataBytes));
     std::copy_n("WAVEfmt ", 8, header + 8);
-    putLe32(header + 16, 16);
-    putLe16(header + 20, 1); // PCM
-    putLe16(header + 22, CCarrierGenerator::CHANNELS);
-    putLe32(header + 24, CCarrierGenerator::SAMPLE_RATE);
-    putLe32(header + 28, CCarrierGenerator::SAMPLE_RATE * uint32_t(WAVE_FRAME_BYTES));
-    putLe16(header + 32, uint16_t(WAVE_FRAME_BYTES));
-    putLe16(header + 34, 16);
+    writeLe32(header + 16, 16);
+    writeLe16(header + 20, 1); // PCM
+    writeLe16(header + 22, CCarrierGenerator::CHANNELS);
+    writeLe32(header + 24, CCarrierGenerator::SAMPLE_RATE);
+    writeLe32(header + 28, CCarrierGenerator::SAMPLE_RATE * uint32_t(WAVE_FRAME_BYTES));
+    writeLe16(header + 32, uint16_t(WAVE_FRAME_BYTES));
+    writeLe16(header + 34, 16);
     std::copy_n("data", 4, header + 36);
-    putLe32(header + 40, uint32_t(dataBytes));
+    writeLe32(header + 40, uint32_t(dataBytes));
 
     platform::BufferedFileWriter writer(file);
     auto written = writer.write(header, sizeof header);
@@ -351,7 +340,7 @@ ErrorOr<void> writeWind(platform::File& file, uint64_t frames, uint64_t seed)
             // The filter takes loudness away in proportion to its narrowness; give it back.
             const double value = low[channel][1] / std::sqrt(cutoffFactor) * 0.55 * envelope[channel];
             const double sample = std::tanh(value) * fade * 30000.0;
-            putLe16(frame + 2 * channel, uint16_t(int16_t(std::lround(sample))));
+            writeLe16(frame + 2 * channel, uint16_t(int16_t(std::lround(sample))));
         }
         written = writer.write(frame, sizeof frame);
         if (written.isError())
@@ -390,6 +379,14 @@ ErrorOr<uint64_t> CCarrierGenerator::WaveFramesFor(uint32_t bytes)
     if (WAVE_HEADER_BYTES + frames * WAVE_FRAME_BYTES > MAX_FILE_BYTES)
         return Error::withMessage("a sound for " + std::to_string(bytes) + " bytes would be larger than 1 GiB");
     return frames;
+}
+
+uint32_t CCarrierGenerator::MaxBytes(CarrierKind kind)
+{
+    // A picture is rounded up to whole rows of a 4:3 shape; a megabyte covers any row it may get.
+    constexpr uint64_t ROUNDING = 1 << 20;
+    const uint64_t perByte = kind == CarrierKind::Bitmap ? BITMAP_BYTES_PER_DATA_BYTE : WAVE_BYTES_PER_DATA_BYTE;
+    return uint32_t((MAX_FILE_BYTES - ROUNDING - UNTOUCHED_BYTES) / perByte - STREAM_HEADER_BYTES);
 }
 
 uint64_t CCarrierGenerator::RandomSeed()

@@ -42,6 +42,8 @@ public:
     static ErrorOr<BitmapSize> BitmapSizeFor(uint32_t bytes);
     // The number of sample frames for `bytes` data bytes; an error beyond MAX_FILE_BYTES.
     static ErrorOr<uint64_t> WaveFramesFor(uint32_t bytes);
+    // The most data bytes a new carrier of `kind` can be made for within MAX_FILE_BYTES.
+    static uint32_t MaxBytes(CarrierKind kind);
 
     // A seed from the operating system's random source.
     static uint64_t RandomSeed();

@@ -1,6 +1,7 @@
 #include "providers/CPathCarrierCreator.h"
 
 #include "engine/CCryptedCarrier.h"
+#include "engine/DetectabilityCheck.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/TerminalText.h"
@@ -73,6 +74,22 @@ std::optional<std::string> notAFileReason(const std::string& path)
     }
 }
 
+// A new carrier gets room for this many times the stream it is made for (its 6-byte header and
+// the data), so that the stream fills a fifth of the carrier: with ±1 embedding that stays well
+// below the fill at which the detectability check warns, and the estimates hardly move.
+constexpr uint64_t NEW_CARRIER_ROOM_FACTOR = 5;
+constexpr uint64_t STREAM_HEADER_BYTES = 6;
+static_assert(1.0 / NEW_CARRIER_ROOM_FACTOR < MATCHING_FILL_LIMIT, "new carriers must not warn");
+
+// The data bytes a new carrier for `bytes` is made to hold: that room where the carrier stays
+// within the generator's size limit, else as much as the limit allows, and never less than `bytes`.
+uint32_t roomForNewCarrier(CarrierKind kind, uint32_t bytes)
+{
+    const uint64_t spacious = (uint64_t(bytes) + STREAM_HEADER_BYTES) * NEW_CARRIER_ROOM_FACTOR - STREAM_HEADER_BYTES;
+    const uint64_t largest = std::max<uint64_t>(bytes, CCarrierGenerator::MaxBytes(kind));
+    return uint32_t(std::min(spacious, largest));
+}
+
 } // namespace
 
 ErrorOr<uint32_t> CPathCarrierCreator::MeasureCapacity(const std::string& path)
@@ -108,7 +125,8 @@ ErrorOr<void> CPathCarrierCreator::CreateCarrier(const std::string& path, Carrie
             return placeholder.error();
         reserved = true;
     }
-    auto written = CCarrierGenerator::Write(kind, path, bytes, CCarrierGenerator::RandomSeed());
+    auto written
+        = CCarrierGenerator::Write(kind, path, roomForNewCarrier(kind, bytes), CCarrierGenerator::RandomSeed());
     if (written.isError()) {
         if (reserved)
             (void)platform::removeFile(path);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "providers/CCarrierGenerator.h"
 #include "components/ICarrierCreatorComponent.h"
 #include "platform/ErrorOr.h"
+#include "providers/CCarrierGenerator.h"
 
 #include <functional>
 #include <optional>
@@ -27,9 +27,10 @@ struct CarrierChoiceOptions
 // The carrier chooser of the command-line tool: no dialog, the carrier is the path it was given.
 // - Mode 0 answers that path when the file exists; never a temporary copy.
 // - Mode 1 answers it when the file can hold the bytes; otherwise it makes a new carrier there
-//   (see CarrierChoiceOptions and CCarrierGenerator). A new carrier is made in a temporary file
-//   and renamed into place; its name is reserved first by creating the file exclusively, so a
-//   file that appears in the meantime is not overwritten either.
+//   (see CarrierChoiceOptions and CCarrierGenerator), with room for five times the stream so that
+//   hiding it does not show (up to the generator's size limit). A new carrier is made in a
+//   temporary file and renamed into place; its name is reserved first by creating the file
+//   exclusively, so a file that appears in the meantime is not overwritten either.
 // - Mode 2 answers the path it is given.
 // - The check opens the file as the engine does to measure it (capacity query) and answers
 //   CHECK_USABLE when that works and the capacity is above 0 and at least the needed bytes.

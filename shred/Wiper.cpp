@@ -159,6 +159,11 @@ bool WipePath(const std::string& path, const WipeProgress& progress, const WipeS
     return WipeFile(target, progress, settings);
 }
 
+bool WipeQuietly(const std::string& path)
+{
+    return WipePath(path, {});
+}
+
 bool WipeFile(const std::string& path, const WipeProgress& progress, const WipeSettings& settings)
 {
     if (refusedAsProtected(path, settings))

@@ -22,6 +22,10 @@ namespace devadire {
 // An empty path fails; a folder goes to WipeFolder, anything else to WipeFile.
 [[nodiscard]] bool WipePath(const std::string& path, const WipeProgress& progress, const WipeSettings& settings = {});
 
+// WipePath without progress reports and with the default settings, for clean-ups of files the
+// user never named (working copies, temporary copies, staged files).
+[[nodiscard]] bool WipeQuietly(const std::string& path);
+
 // Wipes one file (a folder is passed on to WipePath). The user interface's events are pumped
 // first. A missing file shows message 5.
 [[nodiscard]] bool WipeFile(const std::string& path, const WipeProgress& progress, const WipeSettings& settings = {});

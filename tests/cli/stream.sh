@@ -55,6 +55,17 @@ expect_code 3 $? "--create with an unknown ending"
 grep -q 'needs a name ending in .bmp or .wav' "$work/err" || fail "unknown-ending text"
 [ ! -e "$work/absent.bmp" ] && [ ! -e "$work/absent.txt2" ] || fail "a refused write left a file"
 
+# A write waits for another writer of the same target, then gives up and leaves it as it was.
+cp "$work/box.vef" "$work/box.before"
+flock -x "$work/box.vef" sleep 6 &
+holder=$!
+sleep 0.5
+LANG=C "$cli" stream write "$work/box.vef" --password-file "$work/pw" < "$work/small" > /dev/null 2> "$work/err"
+expect_code 3 $? "write while another writer holds the target"
+grep -q "Another program is writing the file" "$work/err" || fail "busy message: $(cat "$work/err")"
+cmp -s "$work/box.vef" "$work/box.before" || fail "the waiting write changed the target"
+wait "$holder"
+
 # Usage errors.
 "$cli" stream read "$work/walk.txt" --no-header --password-file "$work/pw" > /dev/null 2>&1
 expect_code 1 $? "no-header read without length"

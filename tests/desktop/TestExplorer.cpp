@@ -196,9 +196,6 @@ void TestExplorer::protectOpenAndSecureRoundTrip()
     // Protect: the target from the file dialog (or the carrier chooser), the new password from the
     // password dialog, and No to shredding the originals.
     FileDialog::instance().setNextFileName(protectedFile);
-    // A carrier made just large enough is full, which the attacks would see: write it anyway.
-    if (carrier)
-        m_application->UserInterface().setNextAnswer(6);
     {
         auto typing = typePassword(QStringLiteral("Tr0ub4dor&3"));
         QCOMPARE(m_explorer->ProtectFiles({home("source").toStdString()}, !carrier), 1);
@@ -236,8 +233,8 @@ void TestExplorer::protectOpenAndSecureRoundTrip()
     QVERIFY(!m_explorer->HasOpenDocument());
     QCOMPARE(filesBelow(home("restored")), expected);
     QVERIFY2(secureSpaces().isEmpty(), qPrintable(secureSpaces().join(QLatin1Char(' '))));
-    // The shred question, and for a carrier made just large enough the question before it is written.
-    QCOMPARE(m_application->UserInterface().shownMessages().size(), size_t(carrier ? 2 : 1));
+    // Only the shred question: a new carrier has room enough that what it holds does not show.
+    QCOMPARE(m_application->UserInterface().shownMessages().size(), size_t(1));
 }
 
 void TestExplorer::wrongPasswordShowsTheMessageAndLeavesNothing()
@@ -483,8 +480,8 @@ void TestExplorer::filesWithoutTheCheckAgainstChangesSaySo()
 
 void TestExplorer::aCarrierThatWouldShowIsAskedAboutFirst()
 {
-    // Bits replaced in a carrier made just large enough: the attacks see it, so the user is asked
-    // before it is written.
+    // Bits replaced in a fifth of a new carrier: the attacks see it, so the user is asked before it
+    // is written.
     devadire::CValueSet settings;
     settings.SetByte(devadire::SETTING_EMBEDDING, 0);
     m_explorer->ApplySettings(settings);

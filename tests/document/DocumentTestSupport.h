@@ -4,6 +4,7 @@
 #include "components/ScriptedComponents.h"
 #include "engine/Payload.h"
 #include "platform/ScriptedUserInterface.h"
+#include "tests/support/StringPayload.h"
 
 #include <map>
 #include <memory>
@@ -23,17 +24,6 @@ struct Components
     platform::ScriptedUserInterface ui;
     CComponentSet set;
     std::shared_ptr<CAcceptingCarrierCreator> chooser = std::make_shared<CAcceptingCarrierCreator>();
-};
-
-// Keeps a payload as it is written.
-struct StringSink final : IPayloadSink
-{
-    bool Write(const void* bytes, size_t count) override
-    {
-        text.append(static_cast<const char*>(bytes), count);
-        return true;
-    }
-    std::string text;
 };
 
 // Everything below `folder`: relative path to content ("/" for a folder, "->target" for a link).

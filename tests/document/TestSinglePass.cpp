@@ -2,6 +2,7 @@
 
 #include "engine/CCryptedCarrier.h"
 #include "engine/DocumentResult.h"
+#include "platform/FileLock.h"
 #include "seal/IntegrityRecord.h"
 #include "tests/document/DocumentTestSupport.h"
 #include "tests/engine/CarrierTestHelpers.h"
@@ -25,6 +26,29 @@ std::string writtenWithKnownLength(const std::string& path, const std::string& p
     EXPECT_TRUE(carrier.Write(payload.data(), payload.size()));
     EXPECT_TRUE(carrier.Close());
     return readFile(path);
+}
+
+// Writes an empty payload but claims a file record: what it wrote cannot read back as claimed.
+PayloadOutcome claimsAFileItNeverWrote(IPayloadSink& sink)
+{
+    CValueNode tree;
+    TempFolder empty;
+    PayloadOutcome written = WritePayload(sink, tree, empty.path());
+    written.files = 1;
+    return written;
+}
+
+constexpr const char* OLD_CONTENT = "the old container";
+
+// A container save in `format` over an old file at `target`.
+StoreRequest saveOverOldFile(const std::string& target, ProtectionFormat format)
+{
+    writeFile(target, OLD_CONTENT);
+    StoreRequest request;
+    request.target = target;
+    request.password = SecretString("pw");
+    request.format = format;
+    return request;
 }
 
 } // namespace
@@ -78,9 +102,9 @@ TEST(SinglePass, TargetIsByteIdenticalToOneWrittenWithTheKnownLength)
         ASSERT_EQ(outcome.result, DocumentResult::OK);
         // A save puts the integrity record (random salt) in front of the end marker.
         std::string stored = readStream(single, "same password").value_or("");
-        const size_t end = expected.text.size() - 4;
-        ASSERT_EQ(stored.size(), expected.text.size() + INTEGRITY_RECORD_SIZE);
-        EXPECT_TRUE(stored.compare(0, end, expected.text, 0, end) == 0);
+        const size_t end = expected.bytes.size() - 4;
+        ASSERT_EQ(stored.size(), expected.bytes.size() + INTEGRITY_RECORD_SIZE);
+        EXPECT_TRUE(stored.compare(0, end, expected.bytes, 0, end) == 0);
         EXPECT_EQ(stored.substr(stored.size() - 4), std::string(4, '\0'));
         EXPECT_EQ(outcome.length, stored.size());
         std::string knownBytes = writtenWithKnownLength(known, "same password", stored);
@@ -177,8 +201,7 @@ TEST(SinglePass, CarrierBoundLeavesRoomForAConversion)
     EXPECT_EQ(readStream(picture, "pw"), payload);
 }
 
-// A store whose file does not read back as what was written is never reported as done: here the
-// writer claims a file record that never reached the stream.
+// A store whose file does not read back as what was written is never reported as done.
 TEST(SinglePass, FileThatDoesNotReadBackIsReported)
 {
     TempFolder files;
@@ -186,15 +209,7 @@ TEST(SinglePass, FileThatDoesNotReadBackIsReported)
     StoreRequest request;
     request.target = files.file("claimed.vef");
     request.password = SecretString("pw");
-    CValueNode tree;
-    StoreOutcome outcome = StorePayload(request,
-                                        [&](IPayloadSink& sink) {
-                                            TempFolder empty;
-                                            PayloadOutcome written = WritePayload(sink, tree, empty.path());
-                                            written.files = 1;
-                                            return written;
-                                        },
-                                        components.set, components.ui, {});
+    StoreOutcome outcome = StorePayload(request, claimsAFileItNeverWrote, components.set, components.ui, {});
     EXPECT_EQ(outcome.result, DocumentResult::NOT_READ_BACK);
     EXPECT_EQ(outcome.failedPath, request.target);
 }
@@ -230,5 +245,72 @@ TEST(SinglePass, ContainerChangedOnDiskAfterTheWriteIsReported)
         };
         StoreOutcome changed = StorePayload(request, produce, components.set, components.ui, changeOneByte);
         EXPECT_EQ(changed.result, DocumentResult::NOT_READ_BACK);
+    }
+}
+
+// A sealed save takes the same lock as a classic one: while another writer holds the target, the
+// save gives up and the old file stays.
+TEST(SinglePass, SealedSaveLeavesALockedTargetAlone)
+{
+    TempFolder files;
+    std::string target = files.file("held.vef");
+    StoreRequest request = saveOverOldFile(target, ProtectionFormat::Sealed);
+    auto held = platform::ExclusiveFileLock::acquire(target);
+    ASSERT_FALSE(held.isError());
+
+    Components components;
+    bool produced = false;
+    StoreOutcome outcome = StorePayload(request,
+                                        [&](IPayloadSink& sink) {
+                                            produced = true;
+                                            CValueNode tree;
+                                            TempFolder empty;
+                                            return WritePayload(sink, tree, empty.path());
+                                        },
+                                        components.set, components.ui, {});
+    EXPECT_EQ(outcome.result, DocumentResult::TARGET_BUSY);
+    EXPECT_EQ(outcome.failedPath, target);
+    EXPECT_FALSE(outcome.problem.empty());
+    EXPECT_FALSE(produced) << "the payload was written although the target is held";
+    EXPECT_TRUE(readFile(target) == OLD_CONTENT) << "the old file was replaced";
+}
+
+// A sealed file is read back before it replaces the target: one that does not read back as
+// written is reported, and the old file and the folder stay as they were.
+TEST(SinglePass, SealedFileThatDoesNotReadBackLeavesTheOldOne)
+{
+    TempFolder files;
+    std::string target = files.file("claimed.vef");
+    StoreRequest request = saveOverOldFile(target, ProtectionFormat::Sealed);
+    Components components;
+    StoreOutcome outcome = StorePayload(request, claimsAFileItNeverWrote, components.set, components.ui, {});
+    EXPECT_EQ(outcome.result, DocumentResult::NOT_READ_BACK);
+    EXPECT_EQ(outcome.failedPath, target);
+    EXPECT_TRUE(readFile(target) == OLD_CONTENT) << "the old file was replaced";
+    EXPECT_EQ(folderContents(files.path()).size(), 1u) << "a temporary file was left beside the target";
+}
+
+// A save cancelled part-way stops at the next piece in either format: the old file stays and
+// nothing is left beside it.
+TEST(SinglePass, CancelledSaveLeavesTheOldFile)
+{
+    for (ProtectionFormat format : {ProtectionFormat::Classic, ProtectionFormat::Sealed}) {
+        SCOPED_TRACE(format == ProtectionFormat::Sealed ? "sealed" : "classic");
+        TempFolder files;
+        TempFolder source;
+        writeFile(source.file("big"), patternData(300000, 3));
+        std::string target = files.file("kept.vef");
+        StoreRequest request = saveOverOldFile(target, format);
+        Components components;
+        int asked = 0;
+        request.cancelled = [&] { return ++asked > 2; };
+        CValueNode tree;
+        StoreOutcome outcome
+            = StorePayload(request, [&](IPayloadSink& sink) { return WritePayload(sink, tree, source.path()); },
+                           components.set, components.ui, {});
+        EXPECT_NE(outcome.result, DocumentResult::OK);
+        EXPECT_GT(asked, 2) << "the save was not asked whether to go on";
+        EXPECT_TRUE(readFile(target) == OLD_CONTENT) << "the old file was replaced";
+        EXPECT_EQ(folderContents(files.path()).size(), 1u) << "a temporary file was left beside the target";
     }
 }

@@ -1,11 +1,11 @@
 #include "engine/Payload.h"
 
+#include "tests/support/StringPayload.h"
 #include "tests/support/TempFolder.h"
 #include "values/CArchiveWriter.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <zlib.h>
@@ -14,38 +14,6 @@ using namespace devadire;
 using namespace devadire::test;
 
 namespace {
-
-class MemorySink final : public IPayloadSink
-{
-public:
-    bool Write(const void* bytes, size_t count) override
-    {
-        bytesWritten.append(static_cast<const char*>(bytes), count);
-        return true;
-    }
-    std::string bytesWritten;
-};
-
-class MemorySource final : public IPayloadSource
-{
-public:
-    explicit MemorySource(std::string bytes)
-        : m_bytes(std::move(bytes))
-    { }
-    bool Read(void* out, size_t count) override
-    {
-        if (count > m_bytes.size() - m_at)
-            return false;
-        std::memcpy(out, m_bytes.data() + m_at, count);
-        m_at += count;
-        return true;
-    }
-    uint64_t Remaining() const override { return m_bytes.size() - m_at; }
-
-private:
-    std::string m_bytes;
-    size_t m_at = 0;
-};
 
 std::string le32(uint32_t value)
 {
@@ -85,7 +53,7 @@ std::string emptyTreePayload()
 
 PayloadStatus readInto(const std::string& payload, const std::string& folder, CValueNode& tree)
 {
-    MemorySource source(payload);
+    StringSource source(payload);
     return ReadPayload(source, tree, folder).status;
 }
 
@@ -94,10 +62,10 @@ PayloadStatus readInto(const std::string& payload, const std::string& folder, CV
 TEST(Payload, EmptyFolderAndTreeIsTreeThenEndMarker)
 {
     TempFolder folder;
-    MemorySink sink;
+    StringSink sink;
     CValueNode tree;
     ASSERT_EQ(WritePayload(sink, tree, folder.path()).status, PayloadStatus::Ok);
-    EXPECT_EQ(sink.bytesWritten, emptyTreePayload() + le32(RECORD_END));
+    EXPECT_EQ(sink.bytes, emptyTreePayload() + le32(RECORD_END));
 }
 
 TEST(Payload, FilesRoundTripWithPiecesTimesAndReadOnly)
@@ -119,14 +87,14 @@ TEST(Payload, FilesRoundTripWithPiecesTimesAndReadOnly)
 
     CValueNode tree;
     tree.SetText(CValueNode::TAG_ID, "root");
-    MemorySink sink;
+    StringSink sink;
     PayloadOutcome written = WritePayload(sink, tree, source.path());
     ASSERT_EQ(written.status, PayloadStatus::Ok);
     EXPECT_EQ(written.bytesIn, 10000u + 10001u + 30000u);
 
     TempFolder target;
     CValueNode loaded;
-    MemorySource reading(sink.bytesWritten);
+    StringSource reading(sink.bytes);
     ASSERT_EQ(ReadPayload(reading, loaded, target.path()).status, PayloadStatus::Ok);
     EXPECT_EQ(loaded.GetText(CValueNode::TAG_ID), "root");
     EXPECT_FALSE(loaded.IsModified());
@@ -150,17 +118,17 @@ TEST(Payload, TenThousandBytesAreOnePieceAndAnEmptyFileHasNone)
     TempFolder one;
     std::string content(10000, 'a');
     writeFile(one.file("ten"), content);
-    MemorySink sink;
+    StringSink sink;
     ASSERT_EQ(WritePayload(sink, CValueNode(), one.path()).status, PayloadStatus::Ok);
     std::string tail = le32(10000) + "\x20" + piece(content) + le32(RECORD_END);
-    EXPECT_EQ(sink.bytesWritten.substr(sink.bytesWritten.size() - tail.size()), tail);
+    EXPECT_EQ(sink.bytes.substr(sink.bytes.size() - tail.size()), tail);
 
     TempFolder empty;
     writeFile(empty.file("zero"), "");
-    MemorySink emptySink;
+    StringSink emptySink;
     ASSERT_EQ(WritePayload(emptySink, CValueNode(), empty.path()).status, PayloadStatus::Ok);
     std::string emptyTail = le32(0) + "\x20" + le32(RECORD_END);
-    EXPECT_EQ(emptySink.bytesWritten.substr(emptySink.bytesWritten.size() - emptyTail.size()), emptyTail);
+    EXPECT_EQ(emptySink.bytes.substr(emptySink.bytes.size() - emptyTail.size()), emptyTail);
 }
 
 TEST(Payload, UnknownRecordsAreSkipped)
@@ -220,7 +188,7 @@ TEST(Payload, HostileOrDamagedPayloadsAreRefused)
             payload += le32(RECORD_END);
         EXPECT_EQ(readInto(payload, work, tree), PayloadStatus::Damaged);
         // A listing fails wherever restoring does.
-        MemorySource source(payload);
+        StringSource source(payload);
         std::vector<StoredFile> listed;
         EXPECT_EQ(ListPayload(source, tree, listed).status, PayloadStatus::Damaged);
         struct stat st
@@ -251,10 +219,10 @@ TEST(Payload, LinksAreNotStored)
     writeFile(work.file("real"), "inside");
     ASSERT_EQ(::symlink(outside.file("secret").c_str(), work.file("link").c_str()), 0);
     ASSERT_EQ(::symlink(outside.path().c_str(), work.file("folderlink").c_str()), 0);
-    MemorySink sink;
+    StringSink sink;
     ASSERT_EQ(WritePayload(sink, CValueNode(), work.path()).status, PayloadStatus::Ok);
-    EXPECT_EQ(sink.bytesWritten.find("outside"), std::string::npos);
-    EXPECT_EQ(sink.bytesWritten.find("link"), std::string::npos);
+    EXPECT_EQ(sink.bytes.find("outside"), std::string::npos);
+    EXPECT_EQ(sink.bytes.find("link"), std::string::npos);
 }
 
 TEST(Payload, RefusingSinkFailsTheWrite)
@@ -289,10 +257,10 @@ TEST(Payload, PiecesKeepTheirOrderAndZlibReadsThem)
         contents.push_back(bytes);
         writeFile(folder.file("f" + std::to_string(index)), bytes);
     }
-    MemorySink sink;
+    StringSink sink;
     ASSERT_EQ(WritePayload(sink, CValueNode(), folder.path()).status, PayloadStatus::Ok);
 
-    const std::string& payload = sink.bytesWritten;
+    const std::string& payload = sink.bytes;
     size_t at = emptyTreePayload().size();
     auto take32 = [&](size_t& position) {
         uint32_t value = 0;

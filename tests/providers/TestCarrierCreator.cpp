@@ -1,11 +1,13 @@
 // The command-line carrier chooser: new pictures and sounds sized for the payload, the check, and
 // files that must be left alone.
 
+#include "components/ComponentCalls.h"
+#include "engine/CCryptedCarrier.h"
+#include "engine/DetectabilityCheck.h"
+#include "platform/FileSystem.h"
 #include "providers/BitmapWriter.h"
 #include "providers/CCarrierGenerator.h"
 #include "providers/CPathCarrierCreator.h"
-#include "components/ComponentCalls.h"
-#include "engine/CCryptedCarrier.h"
 
 #include "ComponentTestSupport.h"
 #include "tests/support/TempFolder.h"
@@ -150,6 +152,50 @@ TEST(CarrierCreator, NewCarriersHoldTheBytesAndLookNatural)
             EXPECT_TRUE(hidesAndGivesBack(path, std::string(c.bytes, 'x')));
         }
     }
+}
+
+// A new carrier has room to spare: hiding what it was made for with ±1 embedding passes the
+// detectability check without a warning. Each size here would fill more than the smallest
+// picture or sound the generator makes, so a carrier made just large enough would warn.
+TEST(CarrierCreator, NewCarriersDoNotGiveTheirDataAway)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t bytes;
+    };
+    const Case cases[] = {{"meadow.bmp", 5000}, {"meadow.bmp", 30000}, {"wind.wav", 15000}, {"wind.wav", 60000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.bytes));
+        TempFolder folder;
+        const std::string path = folder.file(c.name);
+        Chooser chooser(choice(path));
+        CarrierPaths paths;
+        ASSERT_EQ(chooser.creator->ChooseCarrierForBytes(c.bytes, paths), ICarrierCreatorComponent::CHOICE_OK);
+
+        std::string data(c.bytes, '\0');
+        platform::randomBytes(data.data(), data.size());
+        DetectabilityReview review;
+        CCryptedCarrier carrier;
+        carrier.SetEmbedding(Embedding::Matching);
+        carrier.SetReview(&review);
+        const EngineCallback silent = [](const EngineNotice&) { return 0; };
+        ASSERT_TRUE(carrier.Open(path, OpenMode::Write, silent, "pw", int64_t(data.size()), true));
+        ASSERT_TRUE(carrier.Write(data.data(), data.size()));
+        ASSERT_TRUE(carrier.Close());
+        ASSERT_TRUE(review.Verdict().has_value());
+        const DetectabilityVerdict& verdict = *review.Verdict();
+        EXPECT_TRUE(verdict.after.measured);
+        EXPECT_LE(verdict.fill.fraction(), 0.2 + 1e-9);
+        EXPECT_FALSE(verdict.warn) << DescribeDetectability(verdict);
+    }
+}
+
+// However large the request, a new carrier stays within the generator's size limit.
+TEST(CarrierCreator, LargestNewCarriersStayWithinTheLimit)
+{
+    EXPECT_FALSE(CCarrierGenerator::BitmapSizeFor(CCarrierGenerator::MaxBytes(CarrierKind::Bitmap)).isError());
+    EXPECT_FALSE(CCarrierGenerator::WaveFramesFor(CCarrierGenerator::MaxBytes(CarrierKind::Wave)).isError());
 }
 
 TEST(CarrierCreator, ExistingFilesAreNeverOverwrittenUnlessAsked)

@@ -2,46 +2,16 @@
 #include "seal/IntegrityRecord.h"
 
 #include "tests/seal/FastKeyDeriver.h"
+#include "tests/support/StringPayload.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 namespace devadire {
 namespace {
 
-class StringSink final : public IPayloadSink
-{
-public:
-    bool Write(const void* bytes, size_t count) override
-    {
-        m_bytes.append(static_cast<const char*>(bytes), count);
-        return true;
-    }
-    std::string m_bytes;
-};
-
-class StringSource final : public IPayloadSource
-{
-public:
-    explicit StringSource(std::string bytes)
-        : m_bytes(std::move(bytes))
-    { }
-    bool Read(void* out, size_t count) override
-    {
-        if (count > m_bytes.size() - m_at)
-            return false;
-        std::memcpy(out, m_bytes.data() + m_at, count);
-        m_at += count;
-        return true;
-    }
-    uint64_t Remaining() const override { return m_bytes.size() - m_at; }
-
-private:
-    std::string m_bytes;
-    size_t m_at = 0;
-};
+using test::StringSink;
+using test::StringSource;
 
 // A reader that knows nothing of the integrity record passes over it as an unknown record, so
 // files saved with it stay readable by every version.
@@ -52,7 +22,7 @@ TEST(RecordInClassicPayload, ReadersThatDoNotKnowItSkipIt)
     CValueNode tree;
     StringSink sink;
     ASSERT_EQ(WritePayload(sink, tree, work.path()).status, PayloadStatus::Ok);
-    std::string payload = sink.m_bytes;
+    std::string payload = sink.bytes;
     ASSERT_EQ(payload.substr(payload.size() - 4), std::string(4, '\0'));
     payload.resize(payload.size() - 4); // the end marker goes after the record
 

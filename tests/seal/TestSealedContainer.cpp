@@ -100,5 +100,38 @@ TEST_F(SealedContainerTest, AFailedSaveLeavesTheOldFile)
     EXPECT_FALSE(IsSealedContainerFile(folder.file("missing.vef")));
 }
 
+// The read-back sees the file as it was written, before it replaces the old one, and costs no
+// second key derivation.
+TEST_F(SealedContainerTest, TheFinishedFileIsReadBackWithTheKeyOfTheWrite)
+{
+    int derivations = 0;
+    KeyDeriver counting
+        = [&](const std::string& password, const uint8_t* salt, const KdfParameters& parameters, DerivedKey& key) {
+              ++derivations;
+              return test::FastKeyDeriver(password, salt, parameters, key);
+          };
+    std::vector<StoredFile> listed;
+    std::string targetDuringReadBack;
+    ReadBackCheck lists = [&](IPayloadSource& source) {
+        targetDuringReadBack = test::readFile(target);
+        CValueNode loaded;
+        return ListPayload(source, loaded, listed).status == PayloadStatus::Ok;
+    };
+    test::writeFile(target, "the old file");
+    ASSERT_EQ(SaveSealedContainer(target, "pw", Writer(), KDF_MINIMUM, counting, lists).status, PayloadStatus::Ok);
+    EXPECT_EQ(derivations, 1);
+    EXPECT_EQ(listed.size(), 2u);
+    EXPECT_EQ(targetDuringReadBack, "the old file");
+    EXPECT_EQ(LoadSealedContainer(target, "pw", Reader(), test::FastKeyDeriver).status, SealedLoadStatus::Ok);
+
+    // A file the check refuses never replaces the target.
+    const std::string written = test::readFile(target);
+    ReadBackCheck refuses = [](IPayloadSource&) { return false; };
+    PayloadOutcome refused = SaveSealedContainer(target, "pw", Writer(), KDF_MINIMUM, counting, refuses);
+    EXPECT_EQ(refused.status, PayloadStatus::NotReadBack);
+    EXPECT_EQ(refused.detail, target);
+    EXPECT_TRUE(test::readFile(target) == written);
+}
+
 } // namespace
 } // namespace devadire
