@@ -120,11 +120,13 @@ public:
         m_finished.wait(lock, [&slot] { return slot.done; });
         lock.unlock();
         std::exception_ptr failure = slot.failure;
-        std::optional<Result> result = std::move(slot.result);
-        m_slots.pop_front();
-        if (failure)
+        if (failure) {
+            m_slots.pop_front();
             std::rethrow_exception(failure);
-        return std::move(*result);
+        }
+        Result result = std::move(*slot.result);
+        m_slots.pop_front();
+        return result;
     }
 
 private:

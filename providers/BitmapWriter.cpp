@@ -1,11 +1,21 @@
 #include "providers/BitmapWriter.h"
 
+#include "engine/OrderedPool.h"
+
 #include "platform/AtomicFile.h"
 #include "platform/LittleEndian.h"
 
+#include <memory>
 #include <vector>
 
 namespace devadire {
+
+namespace {
+
+// Rows made by one job when a bitmap is drawn.
+constexpr uint32_t ROWS_PER_BAND = 16;
+
+} // namespace
 
 namespace { } // namespace
 
@@ -40,16 +50,33 @@ ErrorOr<void> WriteBitmap24(const std::string& path, uint32_t width, uint32_t he
         auto written = writer.write(headers, sizeof headers);
         if (written.isError())
             return written;
-        std::vector<uint8_t> rgb(size_t(width) * 3);
-        std::vector<uint8_t> stored(size_t(rowBytes), 0);
-        for (uint32_t row = height; row-- > 0;) {
-            rows(row, rgb.data());
-            for (size_t x = 0; x < width; ++x) {
-                stored[3 * x] = rgb[3 * x + 2];
-                stored[3 * x + 1] = rgb[3 * x + 1];
-                stored[3 * x + 2] = rgb[3 * x];
+        // Bands of rows are made on every core and written in file order (bottom-up).
+        OrderedPool<std::unique_ptr<std::vector<uint8_t>>> pool;
+        uint32_t next = height; // the band below `next` is the next one to hand out
+        auto band = [&rows, width, rowBytes](uint32_t top, uint32_t count) {
+            auto stored = std::make_unique<std::vector<uint8_t>>(size_t(rowBytes) * count, 0);
+            std::vector<uint8_t> rgb(size_t(width) * 3);
+            for (uint32_t index = 0; index < count; ++index) {
+                // The file holds the bottom row first, and each pixel as blue, green, red.
+                rows(top + count - 1 - index, rgb.data());
+                uint8_t* out = stored->data() + size_t(rowBytes) * index;
+                for (size_t x = 0; x < width; ++x) {
+                    out[3 * x] = rgb[3 * x + 2];
+                    out[3 * x + 1] = rgb[3 * x + 1];
+                    out[3 * x + 2] = rgb[3 * x];
+                }
             }
-            written = writer.write(stored.data(), stored.size());
+            return stored;
+        };
+        while (next > 0 || !pool.Empty()) {
+            if (next > 0 && !pool.Full()) {
+                const uint32_t count = std::min(next, ROWS_PER_BAND);
+                next -= count;
+                pool.Submit([&band, top = next, count] { return band(top, count); });
+                continue;
+            }
+            const auto stored = pool.Next();
+            written = writer.write(stored->data(), stored->size());
             if (written.isError())
                 return written;
         }

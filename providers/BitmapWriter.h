@@ -18,7 +18,8 @@ inline uint64_t Bitmap24RowBytes(uint32_t width)
     return (uint64_t(width) * 3 + 3) / 4 * 4;
 }
 
-// Fills Width() RGB triples for row `row`, counted from the top.
+// Fills Width() RGB triples for row `row`, counted from the top. Rows are asked for from several
+// threads at once, each row once: the source must be safe to call that way.
 using BitmapRowSource = std::function<void(uint32_t row, uint8_t* rgb)>;
 
 // Writes an uncompressed 24-bit bitmap ("BM" file header, 40-byte info header, rows bottom-up,

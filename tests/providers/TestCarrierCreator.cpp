@@ -337,3 +337,31 @@ TEST(CarrierCreator, EqualSeedsGiveEqualFilesAndSizesFollowTheEngine)
         EXPECT_LT(aspect, 1.45);
     }
 }
+
+// Rows are drawn in bands on several threads and must still land bottom-up, each in its place,
+// as blue, green, red: here every pixel tells its own row and column.
+TEST(CarrierCreator, BitmapRowsKeepTheirPlaceWhenDrawnInBands)
+{
+    TempFolder folder;
+    const uint32_t width = 5, height = 53; // several bands and a short last one; rows padded to 16 bytes
+    auto written = WriteBitmap24(folder.file("rows.bmp"), width, height, [&](uint32_t row, uint8_t* rgb) {
+        for (uint32_t x = 0; x < width; ++x) {
+            rgb[3 * x] = static_cast<uint8_t>(row);
+            rgb[3 * x + 1] = static_cast<uint8_t>(x);
+            rgb[3 * x + 2] = 0xEE;
+        }
+    });
+    ASSERT_FALSE(written.isError()) << written.error().message;
+    const std::string bytes = readFile(folder.file("rows.bmp"));
+    const size_t rowBytes = Bitmap24RowBytes(width);
+    ASSERT_EQ(bytes.size(), BITMAP_HEADERS_SIZE + rowBytes * height);
+    for (uint32_t stored = 0; stored < height; ++stored) {
+        const uint32_t row = height - 1 - stored; // the file starts with the bottom row
+        for (uint32_t x = 0; x < width; ++x) {
+            const size_t at = BITMAP_HEADERS_SIZE + stored * rowBytes + 3 * x;
+            ASSERT_EQ(static_cast<uint8_t>(bytes[at]), 0xEE);
+            ASSERT_EQ(static_cast<uint8_t>(bytes[at + 1]), x);
+            ASSERT_EQ(static_cast<uint8_t>(bytes[at + 2]), row) << "stored row " << stored;
+        }
+    }
+}
