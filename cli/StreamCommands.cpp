@@ -178,12 +178,14 @@ int streamWrite(const std::string& target, bool withHeader, bool create, CCompon
         return EXIT_REFUSED;
     for (size_t at = 0; at < data.size(); at += PIECE) {
         if (!carrier.Write(data.data() + at, std::min(PIECE, data.size() - at))) {
-            std::fprintf(stderr, "devadire-cli: writing %s failed; it was left as it was\n", target.c_str());
+            std::fprintf(stderr, "devadire-cli: writing %s failed; it was left as it was\n",
+                         platform::EscapeForTerminal(target).c_str());
             return EXIT_IO;
         }
     }
     if (!carrier.Close()) {
-        std::fprintf(stderr, "devadire-cli: %s could not be replaced; it was left as it was\n", target.c_str());
+        std::fprintf(stderr, "devadire-cli: %s could not be replaced; it was left as it was\n",
+                     platform::EscapeForTerminal(target).c_str());
         return EXIT_IO;
     }
     lock.Keep();
@@ -205,7 +207,8 @@ int streamRead(const std::string& target, bool withHeader, int64_t length, CComp
         size_t count = std::min<size_t>(PIECE, carrier.Remaining());
         size_t got = carrier.Read(piece.data(), count);
         if (got < count) {
-            std::fprintf(stderr, "devadire-cli: %s ends before its stream does\n", target.c_str());
+            std::fprintf(stderr, "devadire-cli: %s ends before its stream does\n",
+                         platform::EscapeForTerminal(target).c_str());
             result = EXIT_IO;
             break;
         }
