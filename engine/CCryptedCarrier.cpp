@@ -669,6 +669,10 @@ bool CCryptedCarrier::FinishWrite()
             (void)platform::setStatus(m_workPath, permissions);
         }
     }
+    // A container's bytes are read back before it replaces the target: one that does not hold
+    // what was written leaves the target as it was.
+    if (m_checksumData && !ContainerDataMatches(m_workPath, m_dataBytesWritten, m_dataChecksum))
+        return false;
     if (platform::renameFile(m_workPath, m_path).isError())
         return false;
     NotifyWorkingCopy(m_workPath, WorkingCopyEvent::Gone);

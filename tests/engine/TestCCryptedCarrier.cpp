@@ -454,3 +454,38 @@ TEST(CCryptedCarrier, EmbeddedBytesAtASpreadAboveOneMatchStoredAnswers)
         EXPECT_EQ(readStream(path, "fixed password"), data);
     }
 }
+
+// A container is read back before it replaces the target: when its working copy no longer holds
+// what was written (here another program changes a byte before Close), the target stays as it was
+// and the copy goes.
+TEST(CCryptedCarrier, ContainerThatDoesNotReadBackLeavesTheTarget)
+{
+    std::string workingCopy;
+    SetWorkingCopyObserver([&](const std::string& path, WorkingCopyEvent event) {
+        if (event == WorkingCopyEvent::Created)
+            workingCopy = path;
+    });
+    TempFolder folder;
+    const std::string target = folder.file("box.vef");
+    writeFile(target, "the old container");
+    const std::string data(50000, 'd');
+    for (bool change : {true, false}) {
+        SCOPED_TRACE(change ? "changed" : "intact");
+        CCryptedCarrier carrier;
+        ASSERT_TRUE(carrier.Open(target, OpenMode::Write, {}, "pw", LENGTH_NOT_GIVEN, true));
+        ASSERT_TRUE(carrier.Write(data.data(), data.size()));
+        ASSERT_FALSE(workingCopy.empty());
+        if (change) {
+            std::string bytes = readFile(workingCopy);
+            bytes[bytes.size() / 2] ^= 0x01;
+            writeFile(workingCopy, bytes);
+        }
+        EXPECT_EQ(carrier.Close(), !change);
+        EXPECT_FALSE(platform::exists(workingCopy));
+        if (change)
+            EXPECT_TRUE(readFile(target) == "the old container");
+        else
+            EXPECT_EQ(readStream(target, "pw"), data);
+    }
+    SetWorkingCopyObserver({});
+}
