@@ -547,7 +547,7 @@ private:
         // A file of one piece is inflated here: handing it to a worker would cost more.
         if (size <= PIECE_SIZE) {
             std::shared_ptr<Chunk> packed;
-            if (PayloadOutcome read = ReadPiece(packed, path); read.status != PayloadStatus::Ok)
+            if (PayloadOutcome read = ReadPiece(packed, 1, path); read.status != PayloadStatus::Ok)
                 return read;
             uint64_t written = 0;
             if (PayloadStatus placed = Place(InflatePieces(*packed), file, size, written); placed != PayloadStatus::Ok)
@@ -559,14 +559,20 @@ private:
         std::deque<size_t> jobPieces; // the pieces of each job submitted, oldest first
         std::shared_ptr<Chunk> batch; // pieces read for the next job
         size_t batchPieces = 0;
+        size_t batchRoom = 0; // pieces the batch was made for: no more than the file can still have
         auto mayRead = [&] { return written + uint64_t(piecesOnTheirWay) * PIECE_SIZE < size; };
         while (written < size || piecesOnTheirWay > 0) {
             if (mayRead() && jobPieces.size() < m_pool.Window()) {
-                if (PayloadOutcome read = ReadPiece(batch, path); read.status != PayloadStatus::Ok)
+                if (!batch) {
+                    const uint64_t open = size - written - uint64_t(piecesOnTheirWay) * PIECE_SIZE;
+                    batchRoom
+                        = static_cast<size_t>(std::min<uint64_t>(PIECES_PER_JOB, (open + PIECE_SIZE - 1) / PIECE_SIZE));
+                }
+                if (PayloadOutcome read = ReadPiece(batch, batchRoom, path); read.status != PayloadStatus::Ok)
                     return read;
                 ++piecesOnTheirWay;
                 ++batchPieces;
-                if (batchPieces < PIECES_PER_JOB && mayRead())
+                if (batchPieces < batchRoom && mayRead())
                     continue;
             }
             if (batch && !m_pool.Full()) {
@@ -584,8 +590,9 @@ private:
         return {};
     }
 
-    // Reads one piece, its length and its stream, onto the end of `packed` (made when empty).
-    PayloadOutcome ReadPiece(std::shared_ptr<Chunk>& packed, const std::string& path)
+    // Reads one piece, its length and its stream, onto the end of `packed` (made when empty, with
+    // room for `room` pieces).
+    PayloadOutcome ReadPiece(std::shared_ptr<Chunk>& packed, size_t room, const std::string& path)
     {
         if (m_pump)
             m_pump();
@@ -593,7 +600,7 @@ private:
         if (!ReadUInt32(length) || length == 0 || length > PIECE_BUFFER_SIZE)
             return failure(PayloadStatus::Damaged, path);
         if (!packed)
-            packed = std::make_shared<Chunk>(PIECES_PER_JOB * (4 + PIECE_BUFFER_SIZE));
+            packed = std::make_shared<Chunk>(room * (4 + PIECE_BUFFER_SIZE));
         uint8_t* at = packed->bytes.get() + packed->length;
         writeLe32(at, length);
         if (!m_source.Read(at + 4, length))
@@ -607,7 +614,11 @@ private:
     // or empty piece fails the whole chunk.
     static Chunk InflatePieces(const Chunk& packed)
     {
-        Chunk plain(PIECES_PER_JOB * PIECE_SIZE);
+        size_t pieces = 0;
+        for (size_t at = 0; at < packed.length; at += 4 + readLe32(packed.bytes.get() + at))
+            ++pieces;
+        // Sized for what it holds: every chunk is wiped over its whole size when it goes.
+        Chunk plain(pieces * PIECE_SIZE);
         size_t at = 0;
         while (at < packed.length) {
             const uint32_t length = readLe32(packed.bytes.get() + at);
