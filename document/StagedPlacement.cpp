@@ -46,6 +46,7 @@ ErrorOr<void> StagedPlacement::EnsureFolder(const std::string& path)
         if (made.isError())
             return made.error();
         m_madeFolders.push_back(path);
+        m_madeHere.insert(path);
     }
     m_folders.insert(path);
     return {};
@@ -82,6 +83,9 @@ PayloadOutcome StagedPlacement::Begin(const std::vector<std::string>& names, Fil
         if (made.isError())
             return Stop(made.error());
     }
+    // In a folder made here nothing can be in the way but what another program puts there in the
+    // meantime, and the rename into place refuses that without replacing it.
+    const bool freshFolder = m_madeHere.count(path) != 0;
     path += "/" + names.back();
     shownPath = path;
     if (!m_finals.insert(path).second) {
@@ -91,12 +95,14 @@ PayloadOutcome StagedPlacement::Begin(const std::vector<std::string>& names, Fil
         outcome.detail = path;
         return outcome;
     }
-    auto status = platform::entryStatus(path, FollowLinks::No);
-    if (status.isError())
-        return Stop(status.error());
-    EntryKind kind = status.value().kind;
-    if (kind != EntryKind::Missing && (kind != EntryKind::RegularFile || m_existing != ExistingFiles::Replace))
-        return Stop(Error{EEXIST, path + " exists already"});
+    if (!freshFolder) {
+        auto status = platform::entryStatus(path, FollowLinks::No);
+        if (status.isError())
+            return Stop(status.error());
+        EntryKind kind = status.value().kind;
+        if (kind != EntryKind::Missing && (kind != EntryKind::RegularFile || m_existing != ExistingFiles::Replace))
+            return Stop(Error{EEXIST, path + " exists already"});
+    }
 
     File created;
     auto temporary = platform::createTemporaryFile(platform::parentFolder(path), TEMPORARY_PREFIX, created);

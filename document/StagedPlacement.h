@@ -61,6 +61,7 @@ private:
     std::vector<Staged> m_staged;
     std::set<std::string> m_finals;
     std::set<std::string> m_folders; // checked or made, so not looked at again
+    std::set<std::string> m_madeHere; // made by this placement: empty but for what it puts there
     Error m_problem;
     bool m_stopped = false;
     bool m_done = false;
