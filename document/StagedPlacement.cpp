@@ -113,13 +113,11 @@ PayloadOutcome StagedPlacement::Begin(const std::vector<std::string>& names, Fil
     return {};
 }
 
-void StagedPlacement::Finish(const StoredFile& record)
+void StagedPlacement::Finish(const StoredFile& record, File& file)
 {
-    const std::string& temporary = m_staged.back().temporary;
-    (void)platform::setTimes(temporary, platform::FileTime{record.accessTime, 0},
-                             platform::FileTime{record.modificationTime, 0}, FollowLinks::No);
+    (void)file.setTimes(platform::FileTime{record.accessTime, 0}, platform::FileTime{record.modificationTime, 0});
     if (record.attributes & platform::ATTRIBUTE_READ_ONLY)
-        (void)platform::setPermissions(temporary, 0400, FollowLinks::No);
+        (void)file.setPermissions(0400);
 }
 
 ErrorOr<void> StagedPlacement::Commit()

@@ -34,7 +34,7 @@ public:
     ErrorOr<void> Prepare();
 
     PayloadOutcome Begin(const std::vector<std::string>& names, platform::File& file, std::string& shownPath) override;
-    void Finish(const StoredFile& record) override;
+    void Finish(const StoredFile& record, platform::File& file) override;
 
     // Puts every restored file in place. On failure, what was not placed yet is shredded.
     ErrorOr<void> Commit();

@@ -467,12 +467,13 @@ public:
         }
 
         PayloadOutcome outcome = ReadPieces(&created, file.size, path);
+        if (outcome.status == PayloadStatus::Ok)
+            placement->Finish(file, created);
         bool closed = !created.close().isError();
         if (outcome.status == PayloadStatus::Ok && !closed)
             outcome = failure(PayloadStatus::CannotCreate, path);
         if (outcome.status != PayloadStatus::Ok)
             return outcome;
-        placement->Finish(file);
         ++m_files;
         return {};
     }
@@ -688,21 +689,18 @@ public:
             return failure(created.error().code == EEXIST ? PayloadStatus::Damaged : PayloadStatus::CannotCreate, path);
         }
         file = created.releaseValue();
-        m_current = path;
         return {};
     }
 
-    void Finish(const StoredFile& record) override
+    void Finish(const StoredFile& record, File& file) override
     {
-        (void)platform::setTimes(m_current, platform::FileTime{record.accessTime, 0},
-                                 platform::FileTime{record.modificationTime, 0}, FollowLinks::No);
+        (void)file.setTimes(platform::FileTime{record.accessTime, 0}, platform::FileTime{record.modificationTime, 0});
         if (record.attributes & platform::ATTRIBUTE_READ_ONLY)
-            (void)platform::setPermissions(m_current, 0400, FollowLinks::Yes);
+            (void)file.setPermissions(0400);
     }
 
 private:
     const std::string& m_folder;
-    std::string m_current;
 };
 
 } // namespace

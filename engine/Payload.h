@@ -125,8 +125,9 @@ public:
     // `shownPath` names it in messages. A failure outcome ends the read.
     virtual PayloadOutcome Begin(const std::vector<std::string>& names, platform::File& file, std::string& shownPath)
         = 0;
-    // The file was written completely and closed: give it the stored times and attributes.
-    virtual void Finish(const StoredFile& record) = 0;
+    // The file was written completely and is still open as `file`: give it the stored times and
+    // attributes.
+    virtual void Finish(const StoredFile& record, platform::File& file) = 0;
 };
 
 // Reads records until marker 0, restoring the files through `placement` and the tree into `tree`.

@@ -168,6 +168,25 @@ ErrorOr<void> File::sync()
     return {};
 }
 
+ErrorOr<void> File::setTimes(const FileTime& access, const FileTime& modification)
+{
+    struct timespec times[2] = {};
+    times[0].tv_sec = static_cast<time_t>(access.seconds);
+    times[0].tv_nsec = static_cast<long>(access.nanoseconds);
+    times[1].tv_sec = static_cast<time_t>(modification.seconds);
+    times[1].tv_nsec = static_cast<long>(modification.nanoseconds);
+    if (::futimens(m_fd, times) != 0)
+        return Error::fromErrno("futimens " + m_path, errno);
+    return {};
+}
+
+ErrorOr<void> File::setPermissions(uint32_t mode)
+{
+    if (::fchmod(m_fd, static_cast<mode_t>(mode & 07777)) != 0)
+        return Error::fromErrno("chmod " + m_path, errno);
+    return {};
+}
+
 ErrorOr<void> File::close()
 {
     if (m_fd < 0)

@@ -45,6 +45,9 @@ public:
     ErrorOr<uint64_t> length() const;
     ErrorOr<void> truncate(uint64_t length);
     ErrorOr<void> sync();
+    // The access and modification times, and the permission bits, of the open file.
+    ErrorOr<void> setTimes(const FileTime& access, const FileTime& modification);
+    ErrorOr<void> setPermissions(uint32_t mode);
     // The descriptor is gone even when close reports an error.
     ErrorOr<void> close();
 
