@@ -19,21 +19,6 @@ namespace {
 
 constexpr size_t HEADER_PEEK = 100;
 
-// The carrier format named by the file name: ".VOC", ".WAV", ".BMP" or ".DIB" anywhere in it,
-// looked for in that order. Only the name counts, not the folders above it.
-std::optional<CarrierFormat> formatByName(const std::string& path)
-{
-    std::string name = platform::fileName(path);
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
-    if (name.find(".VOC") != std::string::npos)
-        return CarrierFormat::Voc;
-    if (name.find(".WAV") != std::string::npos)
-        return CarrierFormat::Wav;
-    if (name.find(".BMP") != std::string::npos || name.find(".DIB") != std::string::npos)
-        return CarrierFormat::Bitmap;
-    return std::nullopt;
-}
-
 bool peekHeader(const std::string& path, uint8_t (&header)[HEADER_PEEK], uint64_t* length)
 {
     std::fill(std::begin(header), std::end(header), 0);
@@ -210,7 +195,7 @@ bool CCryptedCarrier::ConvertBitmap()
 
 CCryptedCarrier::DetectResult CCryptedCarrier::PrepareWorkingCopy(OpenMode mode)
 {
-    auto format = formatByName(m_path);
+    auto format = CarrierFormatOfName(m_path);
     if (!format)
         return DetectResult::Usable; // no carrier extension: classification refuses it
     uint8_t header[HEADER_PEEK];
@@ -278,7 +263,7 @@ CCryptedCarrier::DetectResult CCryptedCarrier::DetectCarrierType(OpenMode mode, 
         return DetectResult::CannotOpen;
     m_fileLength = length;
 
-    auto format = formatByName(m_path);
+    auto format = CarrierFormatOfName(m_path);
     if (!format)
         return DetectResult::UnknownType;
     switch (*format) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -613,6 +614,19 @@ ErrorOr<void> WritePlainCarrier(const std::string& source, const std::string& ta
     if (length.value() != plan.info.plainLength)
         return Error::withMessage(target + ": plain carrier has an unexpected length");
     return output.value().close();
+}
+
+std::optional<CarrierFormat> CarrierFormatOfName(const std::string& path)
+{
+    std::string name = platform::fileName(path);
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+    if (name.find(".VOC") != std::string::npos)
+        return CarrierFormat::Voc;
+    if (name.find(".WAV") != std::string::npos)
+        return CarrierFormat::Wav;
+    if (name.find(".BMP") != std::string::npos || name.find(".DIB") != std::string::npos)
+        return CarrierFormat::Bitmap;
+    return std::nullopt;
 }
 
 } // namespace devadire

@@ -3,6 +3,7 @@
 #include "platform/ErrorOr.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace devadire {
@@ -27,6 +28,10 @@ enum class CarrierFormat {
     Wav,
     Bitmap,
 };
+
+// The sound or picture format a carrier file name stands for: ".VOC", ".WAV", ".BMP" or ".DIB"
+// anywhere in the name (not the folders above it), looked for in that order. None for other files.
+std::optional<CarrierFormat> CarrierFormatOfName(const std::string& path);
 
 enum class LayoutStatus {
     Plain, // already in the plain layout; can be used as it is

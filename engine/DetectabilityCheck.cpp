@@ -94,19 +94,6 @@ ErrorOr<CarrierAnalysis> AnalyseCarrierFile(const std::string& path, CarrierForm
     return AnalyseCarrierBytes(bytes.value().data.get(), bytes.value().size, format, 0, bytes.value().size);
 }
 
-std::optional<CarrierFormat> CarrierFormatOfName(const std::string& path)
-{
-    std::string name = platform::fileName(path);
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
-    if (name.find(".VOC") != std::string::npos)
-        return CarrierFormat::Voc;
-    if (name.find(".WAV") != std::string::npos)
-        return CarrierFormat::Wav;
-    if (name.find(".BMP") != std::string::npos || name.find(".DIB") != std::string::npos)
-        return CarrierFormat::Bitmap;
-    return std::nullopt;
-}
-
 DetectabilityVerdict JudgeDetectability(const CarrierAnalysis& before, const CarrierAnalysis& after,
                                         const CarrierFill& fill)
 {

@@ -46,10 +46,6 @@ CarrierAnalysis AnalyseCarrierBytes(const uint8_t* bytes, size_t size, CarrierFo
 // The same for a carrier file in any layout the carrier code accepts, as a whole.
 ErrorOr<CarrierAnalysis> AnalyseCarrierFile(const std::string& path, CarrierFormat format);
 
-// The sound or picture format a carrier file name stands for: ".VOC", ".WAV", ".BMP" or ".DIB"
-// anywhere in the name, as the carrier code reads it. None for other files.
-std::optional<CarrierFormat> CarrierFormatOfName(const std::string& path);
-
 // The comparison of a carrier before and after hiding.
 struct DetectabilityVerdict
 {
