@@ -1,6 +1,7 @@
 #include "keylink3d/KeyLinkCommand.h"
 
 #include "keylink3d/KeyLinkTree.h"
+#include "platform/TextCodec.h"
 
 #include <cstdio>
 #include <utility>
@@ -42,17 +43,6 @@ std::string Encode(const std::string& bytes)
     return encoded;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 ErrorOr<std::string> Decode(const std::string& text)
 {
     std::string decoded;
@@ -61,8 +51,8 @@ ErrorOr<std::string> Decode(const std::string& text)
             decoded += text[i];
             continue;
         }
-        int high = i + 2 < text.size() ? HexDigit(text[i + 1]) : -1;
-        int low = i + 2 < text.size() ? HexDigit(text[i + 2]) : -1;
+        int high = i + 2 < text.size() ? platform::hexDigitValue(text[i + 1]) : -1;
+        int low = i + 2 < text.size() ? platform::hexDigitValue(text[i + 2]) : -1;
         if (high < 0 || low < 0)
             return Error::withMessage("broken percent escape at position " + std::to_string(i));
         decoded += static_cast<char>(high * 16 + low);

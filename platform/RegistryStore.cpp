@@ -4,6 +4,7 @@
 #include "platform/Environment.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
+#include "platform/TextCodec.h"
 
 #include <cerrno>
 #include <ctime>
@@ -139,17 +140,6 @@ std::string escape(const std::string& raw, EscapeEquals escapeEquals)
     return out;
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 std::optional<std::string> unescape(const std::string& text, size_t from, size_t to)
 {
     std::string out;
@@ -161,8 +151,8 @@ std::optional<std::string> unescape(const std::string& text, size_t from, size_t
         }
         if (to - i < 3)
             return std::nullopt;
-        int high = hexDigit(text[i + 1]);
-        int low = hexDigit(text[i + 2]);
+        int high = hexDigitValue(text[i + 1]);
+        int low = hexDigitValue(text[i + 2]);
         if (high < 0 || low < 0)
             return std::nullopt;
         out += static_cast<char>((high << 4) | low);

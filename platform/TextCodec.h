@@ -25,4 +25,7 @@ bool isValidUtf8(const std::string& bytes);
 // behind in freed memory.
 std::string utf16LeToUtf8(const uint8_t* bytes, size_t size);
 
+// The value of a hexadecimal digit (0-9, A-F, a-f), or -1 for any other character.
+int hexDigitValue(char c);
+
 } // namespace devadire::platform
